@@ -159,52 +159,64 @@ std::string_view unary_op_text(UnaryOp op) {
 
 std::string_view binary_op_text(BinaryOp op) {
   static constexpr std::string_view T[] = {
-      "==", "!=", "===", "!==", "<", "<=", ">", ">=", "<<", ">>", ">>>", "+", "-",
-      "*",  "/",  "%",   "**",  "|", "^",  "&", "in", "instanceof", "||", "&&", "??"};
+      "==", "!=", "===", "!==", "<", "<=", ">", ">=", "<<",         ">>", ">>>", "+", "-",
+      "*",  "/",  "%",   "**",  "|", "^",  "&", "in", "instanceof", "||", "&&",  "?\?"};
   return T[static_cast<int>(op)];
 }
 
 std::string_view assign_op_text(AssignOp op) {
-  static constexpr std::string_view T[] = {"=",  "+=", "-=", "*=", "/=",  "%=",  "**=",  "<<=",
-                                            ">>=", ">>>=", "|=", "^=", "&=", "||=", "&&=", "??="};
+  static constexpr std::string_view T[] = {"=",   "+=",   "-=", "*=", "/=", "%=",  "**=", "<<=",
+                                           ">>=", ">>>=", "|=", "^=", "&=", "||=", "&&=", "?\?="};
   return T[static_cast<int>(op)];
 }
 
 int binary_op_precedence(BinaryOp op) {
   switch (op) {
-    case BinaryOp::Nullish: return 1;
-    case BinaryOp::LogicalOr: return 2;
-    case BinaryOp::LogicalAnd: return 3;
-    case BinaryOp::BitOr: return 4;
-    case BinaryOp::BitXor: return 5;
-    case BinaryOp::BitAnd: return 6;
+    case BinaryOp::Nullish:
+      return 1;
+    case BinaryOp::LogicalOr:
+      return 2;
+    case BinaryOp::LogicalAnd:
+      return 3;
+    case BinaryOp::BitOr:
+      return 4;
+    case BinaryOp::BitXor:
+      return 5;
+    case BinaryOp::BitAnd:
+      return 6;
     case BinaryOp::Eq:
     case BinaryOp::NotEq:
     case BinaryOp::StrictEq:
-    case BinaryOp::StrictNotEq: return 7;
+    case BinaryOp::StrictNotEq:
+      return 7;
     case BinaryOp::Lt:
     case BinaryOp::LtEq:
     case BinaryOp::Gt:
     case BinaryOp::GtEq:
     case BinaryOp::In:
-    case BinaryOp::InstanceOf: return 8;
+    case BinaryOp::InstanceOf:
+      return 8;
     case BinaryOp::Shl:
     case BinaryOp::Shr:
-    case BinaryOp::UShr: return 9;
+    case BinaryOp::UShr:
+      return 9;
     case BinaryOp::Add:
-    case BinaryOp::Sub: return 10;
+    case BinaryOp::Sub:
+      return 10;
     case BinaryOp::Mul:
     case BinaryOp::Div:
-    case BinaryOp::Mod: return 11;
-    case BinaryOp::Exp: return 12;
+    case BinaryOp::Mod:
+      return 11;
+    case BinaryOp::Exp:
+      return 12;
   }
   return 0;
 }
 
 std::string_view ts_keyword_text(TsKeyword k) {
-  static constexpr std::string_view T[] = {"any",  "unknown",   "number", "bigint", "boolean",
-                                            "string", "symbol",  "void",   "undefined", "null",
-                                            "never",  "object",  "intrinsic"};
+  static constexpr std::string_view T[] = {"any",    "unknown", "number",   "bigint",    "boolean",
+                                           "string", "symbol",  "void",     "undefined", "null",
+                                           "never",  "object",  "intrinsic"};
   return T[static_cast<int>(k)];
 }
 

@@ -256,9 +256,11 @@ class NodeList {
   std::uint32_t cap_ = 0;
 };
 
-#define VARLO_JS_NODE(Name)                                \
-  static constexpr NodeKind KIND = NodeKind::Name;         \
-  static constexpr bool matches(NodeKind) { return false; } \
+#define VARLO_JS_NODE(Name)                        \
+  static constexpr NodeKind KIND = NodeKind::Name; \
+  static constexpr bool matches(NodeKind) {        \
+    return false;                                  \
+  }                                                \
   explicit Name(Span s = {}) : Node(NodeKind::Name, s) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -440,7 +442,7 @@ struct Function : Node {
   }
   Function(NodeKind k, Span s) : Node(k, s) {}
 
-  Node* id = nullptr;  // Ident
+  Node* id = nullptr;           // Ident
   Node* type_params = nullptr;  // TsTypeParamDecl
   NodeList params;              // Param
   Node* return_type = nullptr;
@@ -685,14 +687,49 @@ struct ArrowFunction : Node {
 enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Typeof, Void, Delete };
 enum class UpdateOp : std::uint8_t { Increment, Decrement };
 enum class BinaryOp : std::uint8_t {
-  Eq, NotEq, StrictEq, StrictNotEq, Lt, LtEq, Gt, GtEq,
-  Shl, Shr, UShr, Add, Sub, Mul, Div, Mod, Exp,
-  BitOr, BitXor, BitAnd, In, InstanceOf,
-  LogicalOr, LogicalAnd, Nullish,
+  Eq,
+  NotEq,
+  StrictEq,
+  StrictNotEq,
+  Lt,
+  LtEq,
+  Gt,
+  GtEq,
+  Shl,
+  Shr,
+  UShr,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Exp,
+  BitOr,
+  BitXor,
+  BitAnd,
+  In,
+  InstanceOf,
+  LogicalOr,
+  LogicalAnd,
+  Nullish,
 };
 enum class AssignOp : std::uint8_t {
-  Assign, Add, Sub, Mul, Div, Mod, Exp, Shl, Shr, UShr, BitOr, BitXor, BitAnd,
-  LogicalOr, LogicalAnd, Nullish,
+  Assign,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Exp,
+  Shl,
+  Shr,
+  UShr,
+  BitOr,
+  BitXor,
+  BitAnd,
+  LogicalOr,
+  LogicalAnd,
+  Nullish,
 };
 
 std::string_view unary_op_text(UnaryOp op);
@@ -741,7 +778,7 @@ struct CallExpr : Node {
   VARLO_JS_NODE(CallExpr)
   Node* callee = nullptr;  // an expression, SuperExpr for `super(...)`
   Node* type_args = nullptr;
-  NodeList arguments;  // expressions and SpreadElement
+  NodeList arguments;     // expressions and SpreadElement
   bool optional = false;  // `f?.()` (inside a ChainExpr)
 };
 
@@ -825,7 +862,7 @@ enum class MethodKind : std::uint8_t { Method, Get, Set, Constructor };
 
 struct MethodDef : Node {
   VARLO_JS_NODE(MethodDef)
-  Node* key = nullptr;  // Ident, StrLit, NumLit, BigIntLit, PrivateName or computed expression
+  Node* key = nullptr;    // Ident, StrLit, NumLit, BigIntLit, PrivateName or computed expression
   Node* value = nullptr;  // FunctionExpr (body nullptr for overloads and abstract methods)
   MethodKind method_kind = MethodKind::Method;
   bool computed = false;
@@ -991,7 +1028,7 @@ struct TsInterfaceDecl : Node {
   VARLO_JS_NODE(TsInterfaceDecl)
   Node* id = nullptr;
   Node* type_params = nullptr;
-  NodeList extends;   // TsExprWithTypeArgs
+  NodeList extends;      // TsExprWithTypeArgs
   Node* body = nullptr;  // TsInterfaceBody
   bool declare = false;
 };
@@ -1070,7 +1107,18 @@ struct TsNamespaceExport : Node {
 // TypeScript types
 
 enum class TsKeyword : std::uint8_t {
-  Any, Unknown, Number, BigInt, Boolean, String, Symbol, Void, Undefined, Null, Never, Object,
+  Any,
+  Unknown,
+  Number,
+  BigInt,
+  Boolean,
+  String,
+  Symbol,
+  Void,
+  Undefined,
+  Null,
+  Never,
+  Object,
   Intrinsic,
 };
 std::string_view ts_keyword_text(TsKeyword k);
@@ -1310,7 +1358,9 @@ inline Ident* make_ident(Arena& arena, Atom name, Span span = {}) {
   n->name = name;
   return n;
 }
-inline NullLit* make_null(Arena& arena) { return arena.make<NullLit>(); }
+inline NullLit* make_null(Arena& arena) {
+  return arena.make<NullLit>();
+}
 inline BoolLit* make_bool(Arena& arena, bool value) {
   BoolLit* n = arena.make<BoolLit>();
   n->value = value;

@@ -25,7 +25,9 @@ void walk_children(Node* node, Visitor& visitor);
 // list has no holes, elements set to nullptr are removed afterwards.
 void walk_list(NodeList& list, bool may_have_holes, Visitor& visitor);
 
-inline void Visitor::visit(Node*& slot) { walk_children(slot, *this); }
+inline void Visitor::visit(Node*& slot) {
+  walk_children(slot, *this);
+}
 inline void Visitor::visit_list(NodeList& list, bool may_have_holes) {
   walk_list(list, may_have_holes, *this);
 }
