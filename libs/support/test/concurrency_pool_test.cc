@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "varlo/support/channel.h"
+#include "varlo/support/work_stealing_pool.h"
+
+namespace varlo::support {
+namespace {
+
+using namespace std::chrono_literals;
+using Mode = WorkStealingPool::ShutdownMode;
+
+TEST(WorkStealingPoolConcurrency, RunsEveryTaskSpawnedFromOutside) {
+  constexpr int kTasks = 20000;
+  std::atomic<int> ran{0};
+  std::latch done(kTasks);
+  WorkStealingPool pool(WorkStealingPool::Options{4});
+  EXPECT_EQ(pool.worker_count(), 4u);
+  EXPECT_FALSE(pool.on_worker_thread());
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_TRUE(pool.spawn([&] {
+      ran.fetch_add(1, std::memory_order_relaxed);
+      done.count_down();
+    }));
+  }
+  done.wait();
+  EXPECT_EQ(ran.load(), kTasks);
+}
+
+TEST(WorkStealingPoolConcurrency, RunsTasksSpawnedByTasksRecursively) {
+  // A binary tree of tasks, each spawned from inside its parent onto the parent's own queue.
+  constexpr int kDepth = 13;
+  std::atomic<int> ran{0};
+  std::latch done((1 << (kDepth + 1)) - 1);
+  WorkStealingPool pool(WorkStealingPool::Options{4});
+  struct Node {
+    static void run(WorkStealingPool& p, std::atomic<int>& ran, std::latch& done, int depth) {
+      EXPECT_TRUE(p.on_worker_thread());
+      ran.fetch_add(1, std::memory_order_relaxed);
+      if (depth > 0) {
+        for (int k = 0; k < 2; ++k) {
+          EXPECT_TRUE(p.spawn([&p, &ran, &done, depth] { run(p, ran, done, depth - 1); }));
+        }
+      }
+      done.count_down();
+    }
+  };
+  ASSERT_TRUE(pool.spawn([&] { Node::run(pool, ran, done, kDepth); }));
+  done.wait();
+  EXPECT_EQ(ran.load(), (1 << (kDepth + 1)) - 1);
+}
+
+TEST(WorkStealingPoolConcurrency, IdleWorkersStealFromABlockedWorkersQueue) {
+  // The parent pushes its children onto its own queue and then blocks until all of them run
+  // at the same time as itself: that only happens if the other workers steal them.
+  constexpr int kWorkers = 4;
+  WorkStealingPool pool(WorkStealingPool::Options{kWorkers});
+  std::latch together(kWorkers);
+  std::mutex ids_mutex;
+  std::set<std::thread::id> ids;
+  std::latch done(kWorkers);
+  auto body = [&] {
+    {
+      std::lock_guard<std::mutex> lock(ids_mutex);
+      ids.insert(std::this_thread::get_id());
+    }
+    together.arrive_and_wait();
+    done.count_down();
+  };
+  ASSERT_TRUE(pool.spawn([&] {
+    for (int i = 0; i < kWorkers - 1; ++i) EXPECT_TRUE(pool.spawn(body));
+    body();
+  }));
+  done.wait();
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kWorkers));
+}
+
+TEST(WorkStealingPoolConcurrency, ManyBlockingJobsRunAtOnce) {
+  // Jobs that block (as a transform waiting for a macro does) must not keep the others queued
+  // while workers are free.
+  constexpr int kWorkers = 6;
+  WorkStealingPool pool(WorkStealingPool::Options{kWorkers});
+  std::latch all_started(kWorkers);
+  std::latch done(kWorkers);
+  for (int i = 0; i < kWorkers; ++i) {
+    ASSERT_TRUE(pool.spawn([&] {
+      all_started.arrive_and_wait();
+      done.count_down();
+    }));
+  }
+  done.wait();
+}
+
+TEST(WorkStealingPoolConcurrency, DrainingShutdownRunsQueuedWorkAndRefusesNewWork) {
+  std::atomic<int> ran{0};
+  auto gate = make_channel<int>();
+  {
+    WorkStealingPool pool(WorkStealingPool::Options{1});
+    ASSERT_TRUE(pool.spawn([&, rx = std::move(gate.receiver)]() mutable {
+      (void)rx.receive();
+      ran.fetch_add(1);
+    }));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.spawn([&] { ran.fetch_add(1); }));
+    std::thread opener([tx = gate.sender] {
+      std::this_thread::sleep_for(10ms);
+      (void)tx.send(1);
+    });
+    gate.sender = Sender<int>();
+    pool.shutdown(Mode::kDrain);
+    EXPECT_EQ(ran.load(), 101);
+    auto witness = std::make_shared<int>(0);
+    EXPECT_FALSE(pool.spawn([witness] {}));
+    EXPECT_EQ(witness.use_count(), 1);  // the refused task was destroyed, not kept
+    opener.join();
+  }
+  EXPECT_EQ(ran.load(), 101);
+}
+
+TEST(WorkStealingPoolConcurrency, AbandoningShutdownDoesNotWaitForABlockedTask) {
+  auto gate = make_channel<int>();
+  auto finished = make_channel<int>();
+  std::atomic<int> extra_ran{0};
+  auto pool = std::make_unique<WorkStealingPool>(
+      WorkStealingPool::Options{2, WorkStealingPool::ShutdownMode::kAbandon});
+  std::latch started(1);
+  ASSERT_TRUE(
+      pool->spawn([&started, rx = std::move(gate.receiver), done = finished.sender]() mutable {
+        started.count_down();
+        (void)rx.receive();  // blocks until the test lets go
+        (void)done.send(1);
+      }));
+  started.wait();
+  const auto before = std::chrono::steady_clock::now();
+  pool.reset();  // must return although one worker is blocked
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_EQ(extra_ran.load(), 0);
+  // Let the detached worker finish so it does not outlive the test's objects.
+  ASSERT_TRUE(gate.sender.send(1));
+  finished.sender = Sender<int>();
+  EXPECT_EQ(finished.receiver.receive().value(), 1);
+}
+
+TEST(WorkStealingPoolConcurrency, AbandoningShutdownDropsQueuedTasksUnrun) {
+  auto gate = make_channel<int>();
+  auto finished = make_channel<int>();
+  std::atomic<int> extra_ran{0};
+  std::latch started(1);
+  WorkStealingPool pool(WorkStealingPool::Options{1});
+  ASSERT_TRUE(
+      pool.spawn([&started, rx = std::move(gate.receiver), done = finished.sender]() mutable {
+        started.count_down();
+        (void)rx.receive();
+        (void)done.send(1);
+      }));
+  started.wait();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.spawn([&] { extra_ran.fetch_add(1); }));
+  pool.shutdown(Mode::kAbandon);
+  EXPECT_FALSE(pool.spawn([&] { extra_ran.fetch_add(1); }));
+  ASSERT_TRUE(gate.sender.send(1));
+  finished.sender = Sender<int>();
+  EXPECT_EQ(finished.receiver.receive().value(), 1);
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(extra_ran.load(), 0);
+}
+
+TEST(WorkStealingPoolConcurrency, AThrowingTaskDoesNotStopItsWorker) {
+  WorkStealingPool pool(WorkStealingPool::Options{1});
+  std::latch done(1);
+  ASSERT_TRUE(pool.spawn([] { throw std::runtime_error("escaped"); }));
+  ASSERT_TRUE(pool.spawn([&] { done.count_down(); }));
+  done.wait();
+}
+
+TEST(WorkStealingPoolConcurrency, GlobalPoolHasOneWorkerPerAvailableProcessor) {
+  WorkStealingPool& pool = WorkStealingPool::global();
+  EXPECT_EQ(&pool, &WorkStealingPool::global());
+  EXPECT_EQ(pool.worker_count(), WorkStealingPool::available_processors());
+  EXPECT_GE(WorkStealingPool::available_processors(), 1u);
+  std::latch done(1);
+  std::atomic<bool> on_worker{false};
+  ASSERT_TRUE(pool.spawn([&] {
+    on_worker = WorkStealingPool::global().on_worker_thread();
+    done.count_down();
+  }));
+  done.wait();
+  EXPECT_TRUE(on_worker.load());
+}
+
+TEST(WorkStealingPoolConcurrency, ProcessExitsWhileAGlobalWorkerIsBlockedForever) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(30);  // a deadlocked exit dies of SIGALRM instead of exiting with 0
+        auto gate = std::make_shared<Channel<int>>(make_channel<int>());
+        std::latch started(1);
+        WorkStealingPool::global().spawn([gate, &started] {
+          started.count_down();
+          (void)gate->receiver.receive();  // never answered: gate keeps a sender alive
+        });
+        started.wait();
+        for (int i = 0; i < 100; ++i) WorkStealingPool::global().spawn([] {});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace varlo::support
