@@ -18,6 +18,7 @@ void SourceFile::index_lines() const {
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = t[i];
+    if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
     if (c == '\n') {
       line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
     } else if (c == '\r') {
@@ -30,6 +31,11 @@ void SourceFile::index_lines() const {
       line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
     }
   }
+}
+
+bool SourceFile::is_ascii() const {
+  index_lines();
+  return ascii_;
 }
 
 std::uint32_t SourceFile::line_count() const {
@@ -116,24 +122,27 @@ std::uint32_t SourceRegistry::display_column(Pos pos) const {
   return prefix ? display_width(*prefix) : 0;
 }
 
-std::uint32_t SourceRegistry::utf16_column(Pos pos) const {
-  const auto prefix = line_prefix(pos);
-  if (!prefix) return 0;
+std::uint32_t utf16_length(std::string_view text) {
   std::uint32_t units = 0;
   std::size_t i = 0;
-  while (i < prefix->size()) {
-    const auto b = static_cast<unsigned char>((*prefix)[i]);
-    if (b < 0x80) {
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++units;
       ++i;
       continue;
     }
     const std::size_t before = i;
-    const char32_t c = decode_utf8(*prefix, i);
-    // A position inside a character counts that character as begun.
+    const char32_t c = decode_utf8(text, i);
     units += (c >= 0x10000 && i - before == 4) ? 2 : 1;
   }
   return units;
+}
+
+std::uint32_t SourceRegistry::utf16_column(Pos pos) const {
+  const auto loc = lookup(pos);
+  if (!loc) return 0;
+  if (loc->file->is_ascii()) return loc->byte_column;
+  return utf16_length(loc->file->text().substr(loc->file->line_start(loc->line), loc->byte_column));
 }
 
 std::uint32_t SourceRegistry::char_column(Pos pos) const {

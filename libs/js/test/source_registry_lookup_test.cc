@@ -110,7 +110,8 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {0x00AD, 1} /* soft hyphen */,
       {0xFE0F, 0} /* variation selector */,
   };
-  for (const auto& c : cases) EXPECT_EQ(display_width(c.c), c.width) << std::hex << static_cast<std::uint32_t>(c.c);
+  for (const auto& c : cases)
+    EXPECT_EQ(display_width(c.c), c.width) << std::hex << static_cast<std::uint32_t>(c.c);
   EXPECT_EQ(display_width(std::string_view("ab\xFF"
                                            "c")),
             4u);  // invalid byte counts as one

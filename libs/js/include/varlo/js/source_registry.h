@@ -75,6 +75,8 @@ class SourceFile {
   std::uint32_t line_start(std::uint32_t line) const;
   // 1-based line holding byte offset `offset` (offsets past the end give the last line).
   std::uint32_t line_of_offset(std::uint32_t offset) const;
+  // Whether the text is pure ASCII (byte, code-point and UTF-16 columns then coincide).
+  bool is_ascii() const;
 
  private:
   void index_lines() const;
@@ -87,7 +89,11 @@ class SourceFile {
   // Byte offsets of line starts, built on first use. Lines end at ECMAScript line terminators:
   // LF, CR, CR LF, U+2028 and U+2029.
   mutable std::vector<std::uint32_t> line_starts_;
+  mutable bool ascii_ = true;
 };
+
+// Number of UTF-16 code units of UTF-8 `text` (an invalid byte counts as one unit).
+std::uint32_t utf16_length(std::string_view text);
 
 // Where a position lies: its source, 1-based line and 0-based column in bytes from the line start.
 struct SourceLocation {

@@ -1,0 +1,161 @@
+#include "varlo/js/source_map.h"
+
+#include <algorithm>
+
+#include "varlo/js/display_width.h"
+#include "varlo/js/vlq.h"
+
+namespace varlo::js {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      const std::size_t start = i;
+      if (decode_utf8(text, i) == 0xFFFD && i - start == 1) {
+        out += "\\ufffd";
+      } else {
+        out.append(text.substr(start, i - start));
+      }
+      continue;
+    }
+    ++i;
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out.push_back(HEX[b >> 4]);
+          out.push_back(HEX[b & 15]);
+        } else {
+          out.push_back(static_cast<char>(b));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+namespace {
+
+// Remembers the last column computed in one source so that ascending positions on one long
+// line (minified code) are counted incrementally instead of from the line start each time.
+struct ColumnCursor {
+  const SourceFile* file = nullptr;
+  std::uint32_t line = 0;
+  std::uint32_t offset = 0;  // byte offset in the file
+  std::uint32_t units = 0;   // UTF-16 column at `offset`
+};
+
+}  // namespace
+
+SourceMap SourceMapBuilder::build() const {
+  SourceMap map;
+  std::vector<MappingPoint> points = points_;
+  const auto gen_less = [](const MappingPoint& a, const MappingPoint& b) {
+    return a.generated_line != b.generated_line ? a.generated_line < b.generated_line
+                                                : a.generated_column < b.generated_column;
+  };
+  if (!std::is_sorted(points.begin(), points.end(), gen_less)) {
+    std::stable_sort(points.begin(), points.end(), gen_less);
+  }
+  std::vector<std::pair<SourceId, std::uint32_t>> index_of;  // few sources: linear search
+  ColumnCursor cursor;
+  map.mappings.reserve(points.size());
+  for (const MappingPoint& p : points) {
+    if (p.source_pos == NO_POSITION) continue;
+    const SourceFile* file = registry_.find(p.source_pos);
+    if (file == nullptr || file->is_macro_expansion()) continue;
+    if (!map.mappings.empty()) {
+      const Mapping& last = map.mappings.back();
+      if (last.generated_line == p.generated_line && last.generated_column == p.generated_column) {
+        continue;  // first recorded position at a generated position wins
+      }
+    }
+    const std::uint32_t offset = file->offset_of(p.source_pos);
+    const std::uint32_t line = file->line_of_offset(offset);
+    const std::uint32_t line_start = file->line_start(line);
+    std::uint32_t column;
+    if (file->is_ascii()) {
+      column = offset - line_start;
+    } else {
+      if (cursor.file != file || cursor.line != line || cursor.offset > offset) {
+        cursor = ColumnCursor{file, line, line_start, 0};
+      }
+      cursor.units += utf16_length(file->text().substr(cursor.offset, offset - cursor.offset));
+      cursor.offset = offset;
+      column = cursor.units;
+    }
+    std::uint32_t source_index = 0;
+    auto it = std::find_if(index_of.begin(), index_of.end(),
+                           [&](const auto& e) { return e.first == file->id(); });
+    if (it == index_of.end()) {
+      source_index = static_cast<std::uint32_t>(map.sources.size());
+      index_of.emplace_back(file->id(), source_index);
+      map.sources.push_back(file->name());
+    } else {
+      source_index = it->second;
+    }
+    map.mappings.push_back(
+        Mapping{p.generated_line, p.generated_column, source_index, line - 1, column});
+  }
+  return map;
+}
+
+std::string SourceMap::to_json() const {
+  std::string out;
+  out.reserve(64 + mappings.size() * 6);
+  out += "{\"version\":3,\"sources\":[";
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    append_json_string(out, sources[i]);
+  }
+  out += "],\"names\":[],\"mappings\":\"";
+  std::uint32_t line = 0;
+  std::int64_t prev_col = 0, prev_src = 0, prev_line = 0, prev_orig_col = 0;
+  bool first_in_line = true;
+  for (const Mapping& m : mappings) {
+    while (line < m.generated_line) {
+      out.push_back(';');
+      ++line;
+      prev_col = 0;
+      first_in_line = true;
+    }
+    if (!first_in_line) out.push_back(',');
+    first_in_line = false;
+    append_vlq(out, std::int64_t{m.generated_column} - prev_col);
+    append_vlq(out, std::int64_t{m.source_index} - prev_src);
+    append_vlq(out, std::int64_t{m.original_line} - prev_line);
+    append_vlq(out, std::int64_t{m.original_column} - prev_orig_col);
+    prev_col = m.generated_column;
+    prev_src = m.source_index;
+    prev_line = m.original_line;
+    prev_orig_col = m.original_column;
+  }
+  out += "\"}";
+  return out;
+}
+
+}  // namespace varlo::js
