@@ -14,8 +14,12 @@ constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofString = "EOF while parsing a string";
 
-bool is_whitespace(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_whitespace(unsigned char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -69,11 +73,21 @@ std::string quote(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           static const char kHex[] = "0123456789abcdef";
@@ -136,13 +150,19 @@ Result<JsonKind, JsonError> JsonReader::peek() {
   skip_whitespace();
   if (at_end()) return unexpected(error_at_next(std::string(kEofValue)));
   switch (text_[pos_]) {
-    case 'n': return JsonKind::Null;
+    case 'n':
+      return JsonKind::Null;
     case 't':
-    case 'f': return JsonKind::Bool;
-    case '"': return JsonKind::String;
-    case '[': return JsonKind::Array;
-    case '{': return JsonKind::Object;
-    case '-': return JsonKind::Number;
+    case 'f':
+      return JsonKind::Bool;
+    case '"':
+      return JsonKind::String;
+    case '[':
+      return JsonKind::Array;
+    case '{':
+      return JsonKind::Object;
+    case '-':
+      return JsonKind::Number;
     default:
       if (is_digit(static_cast<unsigned char>(text_[pos_]))) return JsonKind::Number;
       return unexpected(error_at_next("expected value"));
@@ -338,7 +358,8 @@ Result<void, JsonError> JsonReader::scan_string(std::string* out, bool& escaped,
     }
     if (c < 0x20) {
       ++pos_;
-      return unexpected(error_at_consumed("control character (\\u0000-\\u001F) found while parsing a string"));
+      return unexpected(
+          error_at_consumed("control character (\\u0000-\\u001F) found while parsing a string"));
     }
     // Backslash.
     if (!escaped) {
@@ -350,16 +371,35 @@ Result<void, JsonError> JsonReader::scan_string(std::string* out, bool& escaped,
     if (at_end()) return unexpected(error_at_consumed(std::string(kEofString)));
     char e = text_[pos_++];
     switch (e) {
-      case '"': if (out) out->push_back('"'); break;
-      case '\\': if (out) out->push_back('\\'); break;
-      case '/': if (out) out->push_back('/'); break;
-      case 'b': if (out) out->push_back('\b'); break;
-      case 'f': if (out) out->push_back('\f'); break;
-      case 'n': if (out) out->push_back('\n'); break;
-      case 'r': if (out) out->push_back('\r'); break;
-      case 't': if (out) out->push_back('\t'); break;
-      case 'u': VARLO_TRY_VOID(scan_unicode_escape(out)); break;
-      default: return unexpected(error_at_consumed("invalid escape"));
+      case '"':
+        if (out) out->push_back('"');
+        break;
+      case '\\':
+        if (out) out->push_back('\\');
+        break;
+      case '/':
+        if (out) out->push_back('/');
+        break;
+      case 'b':
+        if (out) out->push_back('\b');
+        break;
+      case 'f':
+        if (out) out->push_back('\f');
+        break;
+      case 'n':
+        if (out) out->push_back('\n');
+        break;
+      case 'r':
+        if (out) out->push_back('\r');
+        break;
+      case 't':
+        if (out) out->push_back('\t');
+        break;
+      case 'u':
+        VARLO_TRY_VOID(scan_unicode_escape(out));
+        break;
+      default:
+        return unexpected(error_at_consumed("invalid escape"));
     }
     run = pos_;
   }
@@ -471,7 +511,9 @@ Result<void, JsonError> JsonReader::skip_value() {
     auto kind = peek();
     if (!kind) return unexpected(std::move(kind).error());
     switch (*kind) {
-      case JsonKind::Null: VARLO_TRY_VOID(read_literal("ull")); break;
+      case JsonKind::Null:
+        VARLO_TRY_VOID(read_literal("ull"));
+        break;
       case JsonKind::Bool:
         VARLO_TRY_VOID(read_literal(text_[pos_] == 't' ? "rue" : "alse"));
         break;
@@ -484,8 +526,12 @@ Result<void, JsonError> JsonReader::skip_value() {
         ++pos_;
         VARLO_TRY_VOID(scan_string(nullptr, escaped, start, end));
         break;
-      case JsonKind::Array: VARLO_TRY_VOID(open_container(false)); break;
-      case JsonKind::Object: VARLO_TRY_VOID(open_container(true)); break;
+      case JsonKind::Array:
+        VARLO_TRY_VOID(open_container(false));
+        break;
+      case JsonKind::Object:
+        VARLO_TRY_VOID(open_container(true));
+        break;
     }
     // Find the next value that is due inside the containers opened here, closing the ones
     // that end.
@@ -511,10 +557,9 @@ Result<void, JsonError> JsonReader::skip_value() {
           if (c == '}') return unexpected(error_at_next("trailing comma"));
         }
         if (c != '"') {
-          bool value_start = c == '-' || c == '[' || c == '{' || c == 't' || c == 'f' ||
-                             c == 'n' || is_digit(static_cast<unsigned char>(c));
-          return unexpected(
-              error_at_next(value_start ? "key must be a string" : "expected `\"`"));
+          bool value_start = c == '-' || c == '[' || c == '{' || c == 't' || c == 'f' || c == 'n' ||
+                             is_digit(static_cast<unsigned char>(c));
+          return unexpected(error_at_next(value_start ? "key must be a string" : "expected `\"`"));
         }
         ++pos_;
         VARLO_TRY_VOID(scan_string(nullptr, escaped, start, end));
@@ -568,12 +613,16 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
       size_t start = 0, end = 0;
       auto r = scan_string(&scratch, escaped, start, end);
       if (!r) return std::move(r).error();
-      found = "string " + quote(escaped ? std::string_view(scratch)
-                                        : text_.substr(start, end - start));
+      found =
+          "string " + quote(escaped ? std::string_view(scratch) : text_.substr(start, end - start));
       break;
     }
-    case JsonKind::Array: found = "sequence"; break;
-    case JsonKind::Object: found = "map"; break;
+    case JsonKind::Array:
+      found = "sequence";
+      break;
+    case JsonKind::Object:
+      found = "map";
+      break;
   }
   return error_at_consumed("invalid type: " + found + ", expected " + std::string(expected));
 }

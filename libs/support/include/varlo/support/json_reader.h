@@ -86,8 +86,7 @@ class JsonReader {
   void skip_whitespace();
   Result<void, JsonError> read_literal(std::string_view rest);
   // Validates (and, when `out` is set, decodes) a string whose opening quote is consumed.
-  Result<void, JsonError> scan_string(std::string* out, bool& escaped, size_t& start,
-                                      size_t& end);
+  Result<void, JsonError> scan_string(std::string* out, bool& escaped, size_t& start, size_t& end);
   Result<void, JsonError> scan_unicode_escape(std::string* out);
   Result<void, JsonError> open_container(bool object);
   JsonError error_at(size_t index, std::string message) const;
