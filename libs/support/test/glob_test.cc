@@ -1,3 +1,8 @@
+// GCC 12 reports false maybe-uninitialized warnings inside std::regex under sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "varlo/support/glob.h"
 
 #include <gtest/gtest.h>
