@@ -1,0 +1,89 @@
+// The conditions under which a resolution result goes stale: file changes, file creations and
+// "recompute on every start".
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "varlo/resolver/interned_path.h"
+
+namespace varlo::resolver {
+
+struct FileCreateInvalidation {
+  // The file at exactly this path was looked for and did not exist.
+  struct Path {
+    InternedPath path;
+    friend bool operator==(const Path&, const Path&) = default;
+  };
+  // A file with this name was looked for in `above` and every directory above it.
+  struct FileName {
+    std::string file_name;
+    InternedPath above;
+    friend bool operator==(const FileName&, const FileName&) = default;
+  };
+  // Any file whose path matches this glob.
+  struct Glob {
+    std::string pattern;
+    friend bool operator==(const Glob&, const Glob&) = default;
+  };
+
+  enum class Kind : uint8_t { Path, FileName, Glob };
+
+  std::variant<Path, FileName, Glob> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  friend bool operator==(const FileCreateInvalidation&, const FileCreateInvalidation&) = default;
+
+  struct Hash {
+    size_t operator()(const FileCreateInvalidation& v) const;
+  };
+};
+
+// Filled by one resolution (or one walked file) at a time; each set has its own guard, taken
+// for a single insertion.
+class Invalidations {
+ public:
+  Invalidations() = default;
+  Invalidations(const Invalidations&) = delete;
+  Invalidations& operator=(const Invalidations&) = delete;
+
+  void add_create_path(const InternedPath& path);
+  void add_create_above(std::string_view file_name, const InternedPath& directory);
+  void add_create_glob(std::string_view pattern);
+  void add_change(const InternedPath& path);
+  void set_startup();
+
+  // Copies every condition of `other` into this record; `other` is unchanged.
+  void merge(const Invalidations& other);
+
+  bool invalidate_on_startup() const;
+  // Snapshots of the sets, in no meaningful order.
+  std::vector<FileCreateInvalidation> invalidate_on_file_create() const;
+  std::vector<InternedPath> invalidate_on_file_change() const;
+
+  struct Lists {
+    std::vector<FileCreateInvalidation> file_create;
+    std::vector<InternedPath> file_change;
+    bool startup = false;
+  };
+  // Empties the record into plain lists (for conversion to JavaScript).
+  Lists take();
+
+ private:
+  void insert_create(FileCreateInvalidation value);
+
+  mutable std::mutex create_mutex_;
+  std::unordered_set<FileCreateInvalidation, FileCreateInvalidation::Hash> file_create_;
+  mutable std::mutex change_mutex_;
+  std::unordered_set<InternedPath, InternedPath::Hash> file_change_;
+  std::atomic<bool> startup_{false};
+};
+
+}  // namespace varlo::resolver

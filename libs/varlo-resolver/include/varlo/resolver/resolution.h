@@ -1,0 +1,52 @@
+// The successful answer of one resolution.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace varlo::resolver {
+
+// A built-in module of the JavaScript runtime: the scheme written before the colon ("node",
+// "jsr", "workerd", "cloudflare"; empty for a bare name from the Node.js list) and the module.
+struct BuiltinModule {
+  std::string scheme;
+  std::string module;
+  friend bool operator==(const BuiltinModule&, const BuiltinModule&) = default;
+};
+
+struct Resolution {
+  // A file on disk, by its canonical path (bytes, not necessarily UTF-8).
+  struct Path {
+    std::string path;
+    friend bool operator==(const Path&, const Path&) = default;
+  };
+  // Left to the runtime or the caller.
+  struct External {
+    friend bool operator==(const External&, const External&) = default;
+  };
+  // Replaced by an empty module.
+  struct Empty {
+    friend bool operator==(const Empty&, const Empty&) = default;
+  };
+  // Replaced by the global variable `name`.
+  struct Global {
+    std::string name;
+    friend bool operator==(const Global&, const Global&) = default;
+  };
+
+  enum class Kind : uint8_t { Path, Builtin, External, Empty, Global };
+
+  std::variant<Path, BuiltinModule, External, Empty, Global> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  friend bool operator==(const Resolution&, const Resolution&) = default;
+
+  static Resolution path(std::string p) { return {Path{std::move(p)}}; }
+  static Resolution builtin(BuiltinModule b) { return {std::move(b)}; }
+  static Resolution external() { return {External{}}; }
+  static Resolution empty() { return {Empty{}}; }
+  static Resolution global(std::string name) { return {Global{std::move(name)}}; }
+};
+
+}  // namespace varlo::resolver
