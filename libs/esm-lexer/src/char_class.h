@@ -1,0 +1,68 @@
+// Byte classes of the import lexer (bytes, not decoded characters).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace varlo::esm_lexer::detail {
+
+enum ByteClass : std::uint8_t {
+  kWord = 1,   // part of a run of name bytes that the main pass skips at once
+  kSpace = 2,  // whitespace: 9 to 13, 32 and 0xA0
+  kPunct = 4,  // ! % & ( ) * + , - . / : ; < = > ? [ ] ^ { | } ~
+  kIdent =
+      8,  // identifier byte: ASCII letter, digit, _ and $, or any byte of a non-ASCII character
+  kDigit = 16,  // 0 to 9
+  kHex = 32,    // 0-9 a-f A-F
+};
+
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t v = 0;
+    const bool space = (c >= 9 && c <= 13) || c == 32 || c == 0xA0;
+    bool punct = false;
+    for (char p : "!%&()*+,-./:;<=>?[]^{|}~") {
+      if (p != 0 && c == static_cast<unsigned char>(p)) punct = true;
+    }
+    if (space) v |= kSpace;
+    if (punct) v |= kPunct;
+    if (!space && !punct && c != '\'' && c != '"' && c != '`') v |= kWord;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '$' || (c >= 0x80 && c != 0xA0)) {
+      v |= kIdent;
+    }
+    if (c >= '0' && c <= '9') v |= kDigit | kHex;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) v |= kHex;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
+
+inline bool is_space(std::uint8_t c) {
+  return (kByteClass[c] & kSpace) != 0;
+}
+inline bool is_punct(std::uint8_t c) {
+  return (kByteClass[c] & kPunct) != 0;
+}
+inline bool is_word(std::uint8_t c) {
+  return (kByteClass[c] & kWord) != 0;
+}
+inline bool is_ident(std::uint8_t c) {
+  return (kByteClass[c] & kIdent) != 0;
+}
+inline bool is_digit(std::uint8_t c) {
+  return (kByteClass[c] & kDigit) != 0;
+}
+inline bool is_hex(std::uint8_t c) {
+  return (kByteClass[c] & kHex) != 0;
+}
+
+inline int hex_value(std::uint8_t c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+}  // namespace varlo::esm_lexer::detail
