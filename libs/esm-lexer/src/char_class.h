@@ -12,8 +12,10 @@ enum ByteClass : std::uint8_t {
   kPunct = 4,  // ! % & ( ) * + , - . / : ; < = > ? [ ] ^ { | } ~
   kIdent =
       8,  // identifier byte: ASCII letter, digit, _ and $, or any byte of a non-ASCII character
-  kDigit = 16,  // 0 to 9
-  kHex = 32,    // 0-9 a-f A-F
+  kDigit = 16,         // 0 to 9
+  kHex = 32,           // 0-9 a-f A-F
+  kPlainPunct = 64,    // a punctuator with no rule of its own: all but / ( ) { }
+  kKeywordLead = 128,  // first letter of a keyword the main pass acts on: c e i r
 };
 
 constexpr std::array<std::uint8_t, 256> make_byte_classes() {
@@ -27,6 +29,8 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
     }
     if (space) v |= kSpace;
     if (punct) v |= kPunct;
+    if (punct && c != '/' && c != '(' && c != ')' && c != '{' && c != '}') v |= kPlainPunct;
+    if (c == 'c' || c == 'e' || c == 'i' || c == 'r') v |= kKeywordLead;
     if (!space && !punct && c != '\'' && c != '"' && c != '`') v |= kWord;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
         c == '$' || (c >= 0x80 && c != 0xA0)) {
@@ -40,6 +44,36 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 
 inline constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
+
+// Classes of the main pass's fast loop, which handles one byte per step without branching on
+// token boundaries.
+enum ScanClass : std::uint8_t {
+  kScanSlow = 1,      // a byte with a rule of its own: quotes, / ( ) { } and the like
+  kScanSpace = 2,     // does not become the last token
+  kScanLead = 4,      // c e i r: may start a keyword the main pass acts on
+  kScanBoundary = 8,  // a keyword may start after this byte: whitespace, punctuators but `.`
+};
+
+// kScanBoundary sits one bit above kScanLead, so `(previous >> 1) & current & kScanLead` tells
+// whether the current byte may start a keyword.
+static_assert(kScanBoundary == kScanLead << 1);
+
+constexpr std::array<std::uint8_t, 256> make_scan_classes() {
+  std::array<std::uint8_t, 256> t{};
+  const auto bytes = make_byte_classes();
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t b = bytes[static_cast<std::size_t>(c)];
+    std::uint8_t v = 0;
+    if (!(b & (kSpace | kWord | kPlainPunct))) v |= kScanSlow;
+    if (b & kSpace) v |= kScanSpace;
+    if (b & kKeywordLead) v |= kScanLead;
+    if ((b & kSpace) || ((b & kPunct) && c != '.')) v |= kScanBoundary;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kScanClass = make_scan_classes();
 
 inline bool is_space(std::uint8_t c) {
   return (kByteClass[c] & kSpace) != 0;

@@ -65,6 +65,7 @@ class Lexer {
         arena_(arena) {}
 
   bool run();
+  bool step(std::uint8_t c);
   LexError error() const { return error_; }
 
  private:
@@ -756,8 +757,37 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
 }
 
 bool Lexer::run() {
-  while (pos_ < len_) {
-    const std::uint8_t c = src_[pos_];
+  const std::uint8_t* const src = src_;
+  const std::size_t len = len_;
+  // The common bytes (whitespace, names, plain punctuators) are handled here with the position
+  // kept in registers; everything else goes through `step`.
+  std::size_t p = pos_;
+  std::size_t last = last_;
+  while (p < len) {
+    // `previous`: the class of the byte before p (a keyword may start at the very beginning).
+    std::uint8_t previous = detail::kScanBoundary;
+    if (p > 0) previous = detail::kScanClass[src[p - 1]];
+    while (p < len) {
+      const std::uint8_t k = detail::kScanClass[src[p]];
+      const std::uint8_t stop = (k & detail::kScanSlow) | (k & (previous >> 1) & detail::kScanLead);
+      if (stop) break;
+      last = (k & detail::kScanSpace) ? last : p;
+      previous = k;
+      ++p;
+    }
+    if (p >= len) break;
+    pos_ = p;
+    last_ = last;
+    if (!step(src[p])) return false;
+    p = pos_;
+    last = last_;
+  }
+  if (depth_ != 0 || call_depth_ != 0) return fail(LexErrorKind::Unbalanced, 0);
+  return true;
+}
+
+bool Lexer::step(std::uint8_t c) {
+  {
     switch (c) {
       case ' ':
       case '\t':
@@ -833,7 +863,6 @@ bool Lexer::run() {
         break;
     }
   }
-  if (depth_ != 0 || call_depth_ != 0) return fail(LexErrorKind::Unbalanced, 0);
   return true;
 }
 
