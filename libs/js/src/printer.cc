@@ -1,0 +1,1103 @@
+// Output, comments and statements of the code generator.
+#include "varlo/js/printer.h"
+
+#include <algorithm>
+
+#include "printer_impl.h"
+#include "varlo/js/display_width.h"
+
+namespace varlo::js {
+
+namespace detail {
+
+bool is_ident_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '\\' || c >= 0x80;
+}
+
+namespace {
+
+// Whether writing `next` right after `prev` would fuse two tokens into one.
+bool tokens_fuse(unsigned char prev, unsigned char next) {
+  if (is_ident_char(prev) && is_ident_char(next)) return true;
+  switch (prev) {
+    case '+':
+      return next == '+';
+    case '-':
+      return next == '-' || next == '>';
+    case '/':
+      return next == '/' || next == '*';
+    case '<':
+      return next == '!';
+    default:
+      return false;
+  }
+}
+
+std::uint32_t utf16_units(std::string_view s) {
+  std::uint32_t n = 0;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+void Printer::push(std::string_view s) {
+  if (s.empty()) return;
+  if (pending_newline_) {
+    pending_newline_ = false;
+    if (!line_start_) newline();
+  }
+  if (line_start_) {
+    line_start_ = false;
+    const std::uint32_t n = indent_ * options_.indent_width;
+    out_.append(n, ' ');
+    column_ += n;
+  } else if (!out_.empty() && tokens_fuse(static_cast<unsigned char>(out_.back()),
+                                          static_cast<unsigned char>(s.front()))) {
+    out_.push_back(' ');
+    ++column_;
+  }
+  out_.append(s);
+  column_ += utf16_units(s);
+}
+
+void Printer::word(std::string_view s) {
+  push(s);
+}
+void Printer::punct(std::string_view s) {
+  push(s);
+}
+
+void Printer::text(std::string_view s) {
+  // Raw text (template parts, JSX text, comments): written as is, counting its line breaks the
+  // way ECMAScript does.
+  if (s.empty()) return;
+  if (pending_newline_) {
+    pending_newline_ = false;
+    if (!line_start_) newline();
+  }
+  if (line_start_) {
+    line_start_ = false;
+    const std::uint32_t n = indent_ * options_.indent_width;
+    out_.append(n, ' ');
+    column_ += n;
+  }
+  std::size_t seg = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    std::size_t len = 0;
+    if (c == '\n') {
+      len = 1;
+    } else if (c == '\r') {
+      len = (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
+    } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+               (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+      len = 3;
+    }
+    if (len == 0) continue;
+    out_.append(s.substr(seg, i + len - seg));
+    ++line_;
+    column_ = 0;
+    i += len - 1;
+    seg = i + 1;
+  }
+  const std::string_view rest = s.substr(seg);
+  out_.append(rest);
+  column_ += utf16_units(rest);
+}
+
+void Printer::newline() {
+  pending_newline_ = false;
+  out_.push_back('\n');
+  ++line_;
+  column_ = 0;
+  line_start_ = true;
+}
+
+void Printer::mark(Pos pos) {
+  if (pos == NO_POSITION || !options_.record_mappings) return;
+  if (pending_newline_) {
+    pending_newline_ = false;
+    if (!line_start_) newline();
+  }
+  std::uint32_t column = column_;
+  if (line_start_) column += indent_ * options_.indent_width;
+  mappings_.push_back(MappingPoint{pos, line_, column});
+}
+
+void Printer::fail(std::string message) {
+  if (!failed_) error_ = std::move(message);
+  failed_ = true;
+}
+
+void Printer::need(const Node* n, std::string_view what, const Node* owner) {
+  if (n != nullptr) return;
+  fail("cannot print " + std::string(node_kind_name(owner->kind)) + ": its " + std::string(what) +
+       " is missing");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comments
+
+bool Printer::same_source(Pos a, Pos b) const {
+  if (a == NO_POSITION || b == NO_POSITION || a > b) return false;
+  const SourceFile* f = registry_.find(a);
+  return f != nullptr && f->contains(b);
+}
+
+bool Printer::followed_by_line_break(const Comment& c) const {
+  const SourceFile* f = registry_.find(c.span.end);
+  if (f == nullptr) return true;
+  const std::string_view t = f->text();
+  for (std::size_t i = f->offset_of(c.span.end); i < t.size(); ++i) {
+    if (t[i] == ' ' || t[i] == '\t') continue;
+    return t[i] == '\n' || t[i] == '\r';
+  }
+  return true;
+}
+
+void Printer::write_comment(const Comment& c, bool own_line) {
+  if (c.kind == CommentKind::LINE) {
+    if (!line_start_ && !own_line) space();
+    text("//");
+    text(c.text);
+    pending_newline_ = true;
+    return;
+  }
+  if (!line_start_ && !out_.empty() && out_.back() != ' ' && out_.back() != '(' &&
+      out_.back() != '[' && out_.back() != '{') {
+    space();
+  }
+  text("/*");
+  text(c.text);
+  text("*/");
+  if (own_line && followed_by_line_break(c)) {
+    pending_newline_ = true;
+  } else {
+    space_after_comment_ = true;
+  }
+}
+
+void Printer::leading_comments(const Node* n, bool own_line) {
+  if (comments_ == nullptr || n->span.start == NO_POSITION) return;
+  comments_->take_leading(n->span.start, [&](const Comment& c) {
+    write_comment(c, own_line);
+    flush_comment_space();
+  });
+}
+
+void Printer::trailing_comments(const Node* n) {
+  if (comments_ == nullptr || n->span.end == NO_POSITION || n->span.end == statement_end_) return;
+  comments_->take_trailing(n->span.end, [&](const Comment& c) { write_comment(c, false); });
+  space_after_comment_ = false;
+}
+
+void Printer::comments_in(Pos from, Pos to, bool own_line) {
+  if (comments_ == nullptr || !same_source(from, to)) return;
+  if (!comments_->has_untaken_leading_in(from, to) &&
+      !comments_->has_untaken_trailing_in(from, to)) {
+    return;
+  }
+  std::vector<Comment> found;
+  comments_->take_leading_in(from, to, [&](const Comment& c) { found.push_back(c); });
+  comments_->take_trailing_in(from, to, [&](const Comment& c) { found.push_back(c); });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Comment& a, const Comment& b) { return a.span.start < b.span.start; });
+  for (const Comment& c : found) {
+    if (own_line && !line_start_ && !pending_newline_) newline();
+    write_comment(c, own_line);
+    flush_comment_space();
+  }
+}
+
+void Printer::flush_comment_space() {
+  if (space_after_comment_) {
+    space_after_comment_ = false;
+    if (!pending_newline_) space();
+  }
+}
+
+bool Printer::has_line_comment_at(Pos pos) const {
+  if (comments_ == nullptr || pos == NO_POSITION || !comments_->has_untaken_leading_in(pos, pos)) {
+    return false;
+  }
+  for (const Comment& c : comments_->leading(pos)) {
+    if (c.kind == CommentKind::LINE || c.has_line_break) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program and statements
+
+Result<PrintOutput, PrintError> Printer::run(const Program& p) {
+  if (comments_ != nullptr) comments_->reset_taken();
+  out_.reserve(4096);
+  program(p);
+  if (failed_) return unexpected(PrintError{error_});
+  if (pending_newline_ || (!out_.empty() && out_.back() != '\n')) newline();
+  PrintOutput result;
+  result.code = std::move(out_);
+  result.mappings = std::move(mappings_);
+  return result;
+}
+
+void Printer::program(const Program& p) {
+  // A shebang must be the very first characters of the file, before any comment.
+  if (p.has_shebang) {
+    text("#!");
+    text(p.shebang);
+    newline();
+  }
+  statement_list(p.body, true, p.span.end);
+  // Whatever was not written yet (comments at the end of the text, and comments of removed
+  // code) comes last, so no comment is lost.
+  if (comments_ != nullptr && p.span.start != NO_POSITION) {
+    comments_in(p.span.start, p.span.end, true);
+  }
+}
+
+void Printer::statement_list(const NodeList& list, bool prologue, Pos close) {
+  Pos prev = NO_POSITION;
+  bool first = true;
+  for (const Node* s : list) {
+    if (s == nullptr) continue;
+    if (!first && !line_start_) newline();
+    first = false;
+    if (prev != NO_POSITION && s->span.start != NO_POSITION) comments_in(prev, s->span.start, true);
+    if (!line_start_ && !pending_newline_ && prev != NO_POSITION) newline();
+    const bool directive =
+        prologue && s->kind == NodeKind::ExprStmt && static_cast<const ExprStmt*>(s)->is_directive;
+    prologue_ = prologue;
+    if (!directive) prologue = false;
+    statement(s);
+    prologue_ = false;
+    if (s->span.end != NO_POSITION) prev = s->span.end;
+  }
+  if (prev != NO_POSITION && close != NO_POSITION) comments_in(prev, close, true);
+}
+
+void Printer::semicolon() {
+  punct(";");
+}
+
+void Printer::block(const Node* n) {
+  const auto* b = n->as<BlockStmt>();
+  block_body(b->body, b->span, false);
+}
+
+void Printer::block_body(const NodeList& body, Span span, bool prologue) {
+  mark(span.start);
+  punct("{");
+  const bool has_comments = comments_ != nullptr && span.has_position() &&
+                            (comments_->has_untaken_leading_in(span.start, span.end - 1) ||
+                             comments_->has_untaken_trailing_in(span.start, span.end - 1));
+  if (body.empty() && !has_comments) {
+    punct("}");
+    return;
+  }
+  indent();
+  if (span.has_position())
+    comments_in(span.start, body.empty() ? span.end - 1 : body.front()->span.start, true);
+  newline();
+  statement_list(body, prologue, span.has_position() ? span.end - 1 : NO_POSITION);
+  if (span.has_position()) comments_in(span.start, span.end - 1, true);
+  dedent();
+  if (!line_start_) newline();
+  if (span.end != NO_POSITION) mark(span.end - 1);
+  punct("}");
+}
+
+void Printer::body_statement(const Node* body) {
+  if (body == nullptr) return;
+  if (body->kind == NodeKind::EmptyStmt) {
+    leading_comments(body, false);
+    mark(body->span.start);
+    semicolon();
+    return;
+  }
+  space();
+  statement(body);
+}
+
+namespace {
+
+// Whether `s` ends with an `if` that has no `else`, so an `else` written after it would attach
+// to the wrong `if`.
+bool ends_with_open_if(const Node* s) {
+  while (s != nullptr) {
+    switch (s->kind) {
+      case NodeKind::IfStmt: {
+        const auto* i = static_cast<const IfStmt*>(s);
+        if (i->alternate == nullptr) return true;
+        s = i->alternate;
+        break;
+      }
+      case NodeKind::WhileStmt:
+        s = static_cast<const WhileStmt*>(s)->body;
+        break;
+      case NodeKind::ForStmt:
+        s = static_cast<const ForStmt*>(s)->body;
+        break;
+      case NodeKind::ForInStmt:
+        s = static_cast<const ForInStmt*>(s)->body;
+        break;
+      case NodeKind::ForOfStmt:
+        s = static_cast<const ForOfStmt*>(s)->body;
+        break;
+      case NodeKind::WithStmt:
+        s = static_cast<const WithStmt*>(s)->body;
+        break;
+      case NodeKind::LabeledStmt:
+        s = static_cast<const LabeledStmt*>(s)->body;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+std::string_view var_kind_text(VarKind k) {
+  switch (k) {
+    case VarKind::Var:
+      return "var";
+    case VarKind::Let:
+      return "let";
+    case VarKind::Const:
+      return "const";
+    case VarKind::Using:
+      return "using";
+    case VarKind::AwaitUsing:
+      return "await using";
+  }
+  return "var";
+}
+
+}  // namespace
+
+void Printer::var_decl(const VarDecl& d, unsigned flags) {
+  if (d.declare) word("declare");
+  word(var_kind_text(d.var_kind));
+  bool first = true;
+  for (const Node* n : d.declarations) {
+    if (!first) punct(",");
+    first = false;
+    space();
+    const auto* v = n->as<VarDeclarator>();
+    leading_comments(v, false);
+    mark(v->span.start);
+    need(v->id, "binding", v);
+    if (v->id == nullptr) continue;
+    pattern(v->id);
+    if (v->definite) punct("!");
+    type_ann(v->type_ann);
+    if (v->init != nullptr) {
+      space();
+      punct("=");
+      space();
+      expr(v->init, Prec::ASSIGN, flags);
+    }
+    trailing_comments(v);
+  }
+}
+
+void Printer::statement(const Node* n) {
+  stack_.run([&] {
+    leading_comments(n, true);
+    mark(n->span.start);
+    const Pos saved_end = statement_end_;
+    statement_end_ = n->span.end;
+    statement_inner(n);
+    statement_end_ = saved_end;
+    if (comments_ != nullptr && n->span.end != NO_POSITION) {
+      comments_->take_trailing(n->span.end, [&](const Comment& c) { write_comment(c, false); });
+      space_after_comment_ = false;
+    }
+  });
+}
+
+void Printer::statement_inner(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::ExprStmt: {
+      const auto* s = n->as<ExprStmt>();
+      need(s->expr, "expression", s);
+      if (s->expr == nullptr) return;
+      if (s->is_directive && s->expr->kind == NodeKind::StrLit) {
+        str_lit(*s->expr->as<StrLit>());
+      } else {
+        expr_statement_value(s->expr, NONE, StatementStart::STATEMENT);
+      }
+      semicolon();
+      return;
+    }
+    case NodeKind::BlockStmt:
+      block(n);
+      return;
+    case NodeKind::EmptyStmt:
+      semicolon();
+      return;
+    case NodeKind::DebuggerStmt:
+      word("debugger");
+      semicolon();
+      return;
+    case NodeKind::WithStmt: {
+      const auto* s = n->as<WithStmt>();
+      word("with");
+      space();
+      punct("(");
+      expr(s->object, Prec::LOWEST);
+      punct(")");
+      body_statement(s->body);
+      return;
+    }
+    case NodeKind::ReturnStmt:
+    case NodeKind::ThrowStmt: {
+      const bool is_return = n->kind == NodeKind::ReturnStmt;
+      const Node* arg = is_return ? n->as<ReturnStmt>()->argument : n->as<ThrowStmt>()->argument;
+      word(is_return ? "return" : "throw");
+      if (arg != nullptr) {
+        space();
+        restricted_argument(arg);
+      } else if (!is_return) {
+        need(arg, "argument", n);
+      }
+      semicolon();
+      return;
+    }
+    case NodeKind::LabeledStmt: {
+      const auto* s = n->as<LabeledStmt>();
+      need(s->label, "label", s);
+      if (s->label != nullptr) expr(s->label, Prec::PRIMARY);
+      punct(":");
+      body_statement(s->body);
+      return;
+    }
+    case NodeKind::BreakStmt:
+    case NodeKind::ContinueStmt: {
+      const Node* label =
+          n->kind == NodeKind::BreakStmt ? n->as<BreakStmt>()->label : n->as<ContinueStmt>()->label;
+      word(n->kind == NodeKind::BreakStmt ? "break" : "continue");
+      if (label != nullptr) {
+        space();
+        expr(label, Prec::PRIMARY);
+      }
+      semicolon();
+      return;
+    }
+    case NodeKind::IfStmt: {
+      const auto* s = n->as<IfStmt>();
+      word("if");
+      space();
+      punct("(");
+      expr(s->test, Prec::LOWEST);
+      punct(")");
+      need(s->consequent, "consequent", s);
+      if (s->consequent == nullptr) return;
+      const bool brace = s->alternate != nullptr && s->consequent->kind != NodeKind::BlockStmt &&
+                         ends_with_open_if(s->consequent);
+      if (brace) {
+        space();
+        punct("{");
+        indent();
+        newline();
+        statement(s->consequent);
+        dedent();
+        newline();
+        punct("}");
+      } else {
+        body_statement(s->consequent);
+      }
+      if (s->alternate != nullptr) {
+        if (pending_newline_ || s->consequent->kind != NodeKind::BlockStmt || brace) {
+          if (!line_start_) newline();
+        } else {
+          space();
+        }
+        word("else");
+        body_statement(s->alternate);
+      }
+      return;
+    }
+    case NodeKind::SwitchStmt: {
+      const auto* s = n->as<SwitchStmt>();
+      word("switch");
+      space();
+      punct("(");
+      expr(s->discriminant, Prec::LOWEST);
+      punct(")");
+      space();
+      punct("{");
+      indent();
+      Pos prev = s->span.start;
+      for (const Node* c : s->cases) {
+        const auto* sc = c->as<SwitchCase>();
+        if (!line_start_) newline();
+        if (prev != NO_POSITION && sc->span.start != NO_POSITION)
+          comments_in(prev, sc->span.start, true);
+        if (!line_start_) newline();
+        leading_comments(sc, true);
+        mark(sc->span.start);
+        if (sc->test != nullptr) {
+          word("case");
+          space();
+          expr(sc->test, Prec::LOWEST);
+        } else {
+          word("default");
+        }
+        punct(":");
+        if (!sc->body.empty()) {
+          const bool lone_block =
+              sc->body.size() == 1 && sc->body.front()->kind == NodeKind::BlockStmt;
+          if (lone_block) {
+            space();
+            statement(sc->body.front());
+          } else {
+            indent();
+            newline();
+            statement_list(sc->body, false, NO_POSITION);
+            dedent();
+          }
+        }
+        if (sc->span.end != NO_POSITION) prev = sc->span.end;
+      }
+      if (prev != NO_POSITION && s->span.end != NO_POSITION)
+        comments_in(prev, s->span.end - 1, true);
+      dedent();
+      if (!s->cases.empty() || !line_start_) newline();
+      punct("}");
+      return;
+    }
+    case NodeKind::TryStmt: {
+      const auto* s = n->as<TryStmt>();
+      word("try");
+      space();
+      need(s->block, "block", s);
+      if (s->block != nullptr) block(s->block);
+      if (s->handler != nullptr) {
+        const auto* h = s->handler->as<CatchClause>();
+        space();
+        leading_comments(h, false);
+        mark(h->span.start);
+        word("catch");
+        space();
+        if (h->param != nullptr) {
+          punct("(");
+          pattern(h->param);
+          type_ann(h->type_ann);
+          punct(")");
+          space();
+        }
+        need(h->body, "body", h);
+        if (h->body != nullptr) block(h->body);
+      }
+      if (s->finalizer != nullptr) {
+        space();
+        word("finally");
+        space();
+        block(s->finalizer);
+      }
+      return;
+    }
+    case NodeKind::WhileStmt: {
+      const auto* s = n->as<WhileStmt>();
+      word("while");
+      space();
+      punct("(");
+      expr(s->test, Prec::LOWEST);
+      punct(")");
+      need(s->body, "body", s);
+      body_statement(s->body);
+      return;
+    }
+    case NodeKind::DoWhileStmt: {
+      const auto* s = n->as<DoWhileStmt>();
+      word("do");
+      need(s->body, "body", s);
+      if (s->body != nullptr) {
+        if (s->body->kind == NodeKind::BlockStmt) {
+          space();
+          statement(s->body);
+          space();
+        } else {
+          space();
+          statement(s->body);
+          if (!line_start_) newline();
+        }
+      }
+      word("while");
+      space();
+      punct("(");
+      expr(s->test, Prec::LOWEST);
+      punct(")");
+      semicolon();
+      return;
+    }
+    case NodeKind::ForStmt: {
+      const auto* s = n->as<ForStmt>();
+      word("for");
+      space();
+      punct("(");
+      if (s->init != nullptr) {
+        if (s->init->kind == NodeKind::VarDecl) {
+          leading_comments(s->init, false);
+          mark(s->init->span.start);
+          var_decl(*s->init->as<VarDecl>(), FORBID_IN);
+        } else {
+          expr_statement_value(s->init, FORBID_IN, StatementStart::FOR_INIT);
+        }
+      }
+      semicolon();
+      if (s->test != nullptr) {
+        space();
+        expr(s->test, Prec::LOWEST);
+      }
+      semicolon();
+      if (s->update != nullptr) {
+        space();
+        expr(s->update, Prec::LOWEST);
+      }
+      punct(")");
+      need(s->body, "body", s);
+      body_statement(s->body);
+      return;
+    }
+    case NodeKind::ForInStmt:
+    case NodeKind::ForOfStmt: {
+      const bool is_of = n->kind == NodeKind::ForOfStmt;
+      const Node* left = is_of ? n->as<ForOfStmt>()->left : n->as<ForInStmt>()->left;
+      const Node* right = is_of ? n->as<ForOfStmt>()->right : n->as<ForInStmt>()->right;
+      const Node* body = is_of ? n->as<ForOfStmt>()->body : n->as<ForInStmt>()->body;
+      word("for");
+      if (is_of && n->as<ForOfStmt>()->is_await) {
+        space();
+        word("await");
+      }
+      space();
+      punct("(");
+      need(left, "left side", n);
+      if (left != nullptr) {
+        if (left->kind == NodeKind::VarDecl) {
+          leading_comments(left, false);
+          mark(left->span.start);
+          var_decl(*left->as<VarDecl>(), FORBID_IN);
+        } else {
+          const bool async_ident = is_of && !n->as<ForOfStmt>()->is_await &&
+                                   left->kind == NodeKind::Ident &&
+                                   left->as<Ident>()->name.is("async");
+          expr_statement_value(
+              left, FORBID_IN,
+              async_ident ? StatementStart::FOR_OF_ASYNC : StatementStart::FOR_INIT);
+        }
+      }
+      space();
+      word(is_of ? "of" : "in");
+      space();
+      expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
+      punct(")");
+      need(body, "body", n);
+      body_statement(body);
+      return;
+    }
+    case NodeKind::VarDecl:
+      var_decl(*n->as<VarDecl>(), NONE);
+      semicolon();
+      return;
+    case NodeKind::FunctionDecl:
+      function(*n->as<FunctionDecl>(), false);
+      return;
+    case NodeKind::ClassDecl:
+      class_(*n->as<ClassDecl>());
+      return;
+    case NodeKind::ImportDecl:
+      import_decl(*n->as<ImportDecl>());
+      return;
+    case NodeKind::ExportNamedDecl:
+      export_named(*n->as<ExportNamedDecl>());
+      return;
+    case NodeKind::ExportDefaultDecl: {
+      const auto* s = n->as<ExportDefaultDecl>();
+      word("export");
+      space();
+      word("default");
+      space();
+      need(s->declaration, "declaration", s);
+      if (s->declaration != nullptr) statement(s->declaration);
+      return;
+    }
+    case NodeKind::ExportDefaultExpr: {
+      const auto* s = n->as<ExportDefaultExpr>();
+      word("export");
+      space();
+      word("default");
+      space();
+      need(s->expr, "expression", s);
+      if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::EXPORT_DEFAULT);
+      semicolon();
+      return;
+    }
+    case NodeKind::ExportAllDecl: {
+      const auto* s = n->as<ExportAllDecl>();
+      word("export");
+      space();
+      if (s->type_only) {
+        word("type");
+        space();
+      }
+      punct("*");
+      if (s->exported != nullptr) {
+        space();
+        word("as");
+        space();
+        module_name(s->exported);
+      }
+      space();
+      word("from");
+      space();
+      need(s->source, "source", s);
+      if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
+      attributes(s->attributes);
+      semicolon();
+      return;
+    }
+    default:
+      if (ts_declaration(n)) return;
+      if (n->kind == NodeKind::Invalid) {
+        fail("cannot print an invalid node");
+        return;
+      }
+      // An expression where a statement is expected (a pass replaced a statement by one).
+      expr_statement_value(n, NONE, StatementStart::STATEMENT);
+      semicolon();
+      return;
+  }
+}
+
+void Printer::restricted_argument(const Node* arg) {
+  // A line break between `return`/`throw`/`yield` and its argument would end the statement, so a
+  // leading comment that holds one is wrapped with the argument in parentheses.
+  if (has_line_comment_at(arg->span.start)) {
+    punct("(");
+    expr(arg, Prec::LOWEST);
+    punct(")");
+    return;
+  }
+  expr(arg, Prec::LOWEST);
+}
+
+void Printer::function(const Function& f, bool is_expr) {
+  (void)is_expr;
+  if (f.declare) word("declare");
+  if (f.is_async) word("async");
+  word("function");
+  if (f.is_generator) punct("*");
+  if (f.id != nullptr) {
+    if (!f.is_generator) space();
+    expr(f.id, Prec::PRIMARY);
+  }
+  function_rest(f);
+}
+
+void Printer::function_rest(const Function& f) {
+  type_params(f.type_params);
+  params(f.params, f.span);
+  if (f.return_type != nullptr) {
+    punct(":");
+    space();
+    type(f.return_type);
+  }
+  if (f.body != nullptr) {
+    space();
+    const auto* b = f.body->as<BlockStmt>();
+    leading_comments(b, false);
+    block_body(b->body, b->span, true);
+  } else {
+    semicolon();
+  }
+}
+
+void Printer::class_(const Class& c) {
+  if (c.declare) word("declare");
+  if (c.is_abstract) word("abstract");
+  word("class");
+  if (c.id != nullptr) {
+    space();
+    expr(c.id, Prec::PRIMARY);
+  }
+  type_params(c.type_params);
+  if (c.super_class != nullptr) {
+    space();
+    word("extends");
+    space();
+    expr_lhs(c.super_class, Prec::NEW);
+    type_args(c.super_type_args);
+  }
+  if (!c.implements.empty()) {
+    space();
+    word("implements");
+    space();
+    bool first = true;
+    for (const Node* i : c.implements) {
+      if (!first) {
+        punct(",");
+        space();
+      }
+      first = false;
+      type(i);
+    }
+  }
+  space();
+  need(c.body, "body", &c);
+  if (c.body == nullptr) return;
+  const auto* body = c.body->as<ClassBody>();
+  mark(body->span.start);
+  punct("{");
+  if (body->members.empty() &&
+      !(comments_ != nullptr && body->span.has_position() &&
+        comments_->has_untaken_leading_in(body->span.start, body->span.end - 1))) {
+    punct("}");
+    return;
+  }
+  indent();
+  Pos prev = body->span.start;
+  for (const Node* m : body->members) {
+    if (!line_start_) newline();
+    if (prev != NO_POSITION && m->span.start != NO_POSITION) comments_in(prev, m->span.start, true);
+    if (!line_start_ && !pending_newline_) newline();
+    class_member(m);
+    if (m->span.end != NO_POSITION) prev = m->span.end;
+    if (comments_ != nullptr && m->span.end != NO_POSITION) {
+      comments_->take_trailing(m->span.end, [&](const Comment& cm) { write_comment(cm, false); });
+      space_after_comment_ = false;
+    }
+  }
+  if (body->span.has_position())
+    comments_in(prev == NO_POSITION ? body->span.start : prev, body->span.end - 1, true);
+  dedent();
+  if (!line_start_ || pending_newline_) newline();
+  if (body->span.end != NO_POSITION) mark(body->span.end - 1);
+  punct("}");
+}
+
+void Printer::class_member(const Node* n) {
+  stack_.run([&] {
+    leading_comments(n, true);
+    mark(n->span.start);
+    const Pos saved_end = statement_end_;
+    statement_end_ = n->span.end;
+    switch (n->kind) {
+      case NodeKind::MethodDef: {
+        const auto* m = n->as<MethodDef>();
+        modifiers(m->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
+        need(m->value, "function", m);
+        if (m->value == nullptr) break;
+        const auto* f = m->value->as<FunctionExpr>();
+        if (f->is_async) word("async");
+        if (m->method_kind == MethodKind::Get) word("get");
+        if (m->method_kind == MethodKind::Set) word("set");
+        if (f->is_generator) punct("*");
+        if (m->method_kind == MethodKind::Get || m->method_kind == MethodKind::Set || f->is_async) {
+          space();
+        }
+        object_key(m->key, m->computed);
+        if (m->modifiers & MOD_OPTIONAL) punct("?");
+        mark(f->span.start);
+        function_rest(*f);
+        break;
+      }
+      case NodeKind::PropertyDef: {
+        const auto* p = n->as<PropertyDef>();
+        modifiers(p->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
+        object_key(p->key, p->computed);
+        if (p->modifiers & MOD_OPTIONAL) punct("?");
+        if (p->modifiers & MOD_DEFINITE) punct("!");
+        type_ann(p->type_ann);
+        if (p->value != nullptr) {
+          space();
+          punct("=");
+          space();
+          expr(p->value, Prec::ASSIGN);
+        }
+        semicolon();
+        break;
+      }
+      case NodeKind::StaticBlock: {
+        word("static");
+        space();
+        block_body(n->as<StaticBlock>()->body, n->span, false);
+        break;
+      }
+      case NodeKind::TsIndexSignature:
+        type_member(n);
+        break;
+      case NodeKind::EmptyStmt:
+        semicolon();
+        break;
+      default:
+        fail("cannot print " + std::string(node_kind_name(n->kind)) + " in a class body");
+    }
+    statement_end_ = saved_end;
+  });
+}
+
+void Printer::module_name(const Node* n) {
+  // Ident or string literal, as in `export { a as "b" }`.
+  expr(n, Prec::PRIMARY);
+}
+
+void Printer::attributes(const Node* attrs) {
+  if (attrs == nullptr) return;
+  space();
+  word("with");
+  space();
+  expr(attrs, Prec::PRIMARY);
+}
+
+void Printer::import_decl(const ImportDecl& d) {
+  word("import");
+  if (d.type_only) {
+    space();
+    word("type");
+  }
+  const Node* def = nullptr;
+  const Node* ns = nullptr;
+  std::vector<const Node*> named;
+  for (const Node* s : d.specifiers) {
+    if (s->kind == NodeKind::ImportDefaultSpecifier) {
+      def = s;
+    } else if (s->kind == NodeKind::ImportNamespaceSpecifier) {
+      ns = s;
+    } else {
+      named.push_back(s);
+    }
+  }
+  space();
+  if (def != nullptr || ns != nullptr || !named.empty()) {
+    bool need_comma = false;
+    if (def != nullptr) {
+      leading_comments(def, false);
+      mark(def->span.start);
+      expr(def->as<ImportDefaultSpecifier>()->local, Prec::PRIMARY);
+      need_comma = true;
+    }
+    if (ns != nullptr) {
+      if (need_comma) {
+        punct(",");
+        space();
+      }
+      leading_comments(ns, false);
+      mark(ns->span.start);
+      punct("*");
+      space();
+      word("as");
+      space();
+      expr(ns->as<ImportNamespaceSpecifier>()->local, Prec::PRIMARY);
+      need_comma = true;
+    }
+    if (!named.empty()) {
+      if (need_comma) {
+        punct(",");
+        space();
+      }
+      punct("{");
+      space();
+      bool first = true;
+      for (const Node* s : named) {
+        if (!first) {
+          punct(",");
+          space();
+        }
+        first = false;
+        const auto* is = s->as<ImportSpecifier>();
+        leading_comments(is, false);
+        mark(is->span.start);
+        if (is->type_only) {
+          word("type");
+          space();
+        }
+        if (is->imported != nullptr) {
+          module_name(is->imported);
+          space();
+          word("as");
+          space();
+        }
+        need(is->local, "local name", is);
+        if (is->local != nullptr) expr(is->local, Prec::PRIMARY);
+        trailing_comments(is);
+      }
+      space();
+      punct("}");
+    }
+    space();
+    word("from");
+    space();
+  }
+  need(d.source, "source", &d);
+  if (d.source != nullptr) expr(d.source, Prec::PRIMARY);
+  attributes(d.attributes);
+  semicolon();
+}
+
+void Printer::export_named(const ExportNamedDecl& d) {
+  word("export");
+  space();
+  if (d.declaration != nullptr) {
+    statement(d.declaration);
+    return;
+  }
+  if (d.type_only) {
+    word("type");
+    space();
+  }
+  punct("{");
+  if (!d.specifiers.empty()) space();
+  bool first = true;
+  for (const Node* s : d.specifiers) {
+    if (!first) {
+      punct(",");
+      space();
+    }
+    first = false;
+    const auto* es = s->as<ExportSpecifier>();
+    leading_comments(es, false);
+    mark(es->span.start);
+    if (es->type_only) {
+      word("type");
+      space();
+    }
+    need(es->local, "local name", es);
+    if (es->local != nullptr) module_name(es->local);
+    if (es->exported != nullptr) {
+      space();
+      word("as");
+      space();
+      module_name(es->exported);
+    }
+    trailing_comments(es);
+  }
+  if (!d.specifiers.empty()) space();
+  punct("}");
+  if (d.source != nullptr) {
+    space();
+    word("from");
+    space();
+    expr(d.source, Prec::PRIMARY);
+    attributes(d.attributes);
+  }
+  semicolon();
+}
+
+}  // namespace detail
+
+Result<PrintOutput, PrintError> print_program(const Program& program,
+                                              const SourceRegistry& registry,
+                                              CommentStore* comments, const PrintOptions& options) {
+  detail::Printer printer(registry, comments, options);
+  return printer.run(program);
+}
+
+}  // namespace varlo::js

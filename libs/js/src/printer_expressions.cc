@@ -1,0 +1,1101 @@
+// Expressions, patterns, functions' parameters and literals of the code generator.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "printer_impl.h"
+#include "varlo/js/display_width.h"
+#include "varlo/js/printer.h"
+
+namespace varlo::js {
+
+std::string number_to_js(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  std::string out;
+  if (value < 0) {
+    out.push_back('-');
+    value = -value;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  // d[.ddd]e±x
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exp10 = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+  const int k = static_cast<int>(digits.size());
+  const int n = exp10 + 1;  // value = 0.digits * 10^n
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += digits.substr(0, static_cast<std::size_t>(n));
+    out.push_back('.');
+    out += digits.substr(static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out.push_back(digits[0]);
+    if (k > 1) {
+      out.push_back('.');
+      out += digits.substr(1);
+    }
+    out.push_back('e');
+    out.push_back(n - 1 < 0 ? '-' : '+');
+    out += std::to_string(std::abs(n - 1));
+  }
+  return out;
+}
+
+std::string quote_js_string(std::string_view value) {
+  std::size_t dq = 0, sq = 0;
+  for (char c : value) {
+    if (c == '"') ++dq;
+    if (c == '\'') ++sq;
+  }
+  const char quote = dq > sq ? '\'' : '"';
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out.push_back(quote);
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '\\':
+          out += "\\\\";
+          continue;
+        case '\n':
+          out += "\\n";
+          continue;
+        case '\r':
+          out += "\\r";
+          continue;
+        case '\t':
+          out += "\\t";
+          continue;
+        case '\b':
+          out += "\\b";
+          continue;
+        case '\f':
+          out += "\\f";
+          continue;
+        case '\v':
+          out += "\\v";
+          continue;
+        case 0:
+          // `\0` followed by a digit would read as an octal escape.
+          out += (i < value.size() && value[i] >= '0' && value[i] <= '9') ? "\\x00" : "\\0";
+          continue;
+        default:
+          break;
+      }
+      if (c == static_cast<unsigned char>(quote)) {
+        out.push_back('\\');
+        out.push_back(static_cast<char>(c));
+      } else if (c < 0x20 || c == 0x7F) {
+        out += "\\x";
+        out.push_back(HEX[c >> 4]);
+        out.push_back(HEX[c & 15]);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+      continue;
+    }
+    // A lone surrogate kept as its 3-byte encoding has no UTF-8 form: write it as an escape.
+    if (c == 0xED && i + 2 < value.size() &&
+        (static_cast<unsigned char>(value[i + 1]) & 0xE0) == 0xA0) {
+      const unsigned cu = 0xD000 | ((static_cast<unsigned char>(value[i + 1]) & 0x3F) << 6) |
+                          (static_cast<unsigned char>(value[i + 2]) & 0x3F);
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(HEX[(cu >> shift) & 15]);
+      i += 3;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = decode_utf8(value, i);
+    if (cp == 0xFFFD && i - start == 1) {
+      out += "\\uFFFD";
+    } else if (cp == 0x2028 || cp == 0x2029) {
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(value.substr(start, i - start));
+    }
+  }
+  out.push_back(quote);
+  return out;
+}
+
+namespace detail {
+
+namespace {
+
+Prec binary_prec(BinaryOp op) {
+  switch (binary_op_precedence(op)) {
+    case 1:
+      return Prec::NULLISH;
+    case 2:
+      return Prec::LOGICAL_OR;
+    case 3:
+      return Prec::LOGICAL_AND;
+    case 4:
+      return Prec::BIT_OR;
+    case 5:
+      return Prec::BIT_XOR;
+    case 6:
+      return Prec::BIT_AND;
+    case 7:
+      return Prec::EQUALITY;
+    case 8:
+      return Prec::RELATIONAL;
+    case 9:
+      return Prec::SHIFT;
+    case 10:
+      return Prec::ADDITIVE;
+    case 11:
+      return Prec::MULTIPLICATIVE;
+    default:
+      return Prec::EXPONENT;
+  }
+}
+
+Prec next(Prec p) {
+  return static_cast<Prec>(static_cast<int>(p) + 1);
+}
+
+bool is_logical(const Node* n) {
+  if (n->kind != NodeKind::BinaryExpr) return false;
+  const BinaryOp op = static_cast<const BinaryExpr*>(n)->op;
+  return op == BinaryOp::LogicalOr || op == BinaryOp::LogicalAnd;
+}
+
+// Whether the member/call chain starting at `n` holds a call, which `new` would take as its own
+// argument list.
+bool has_call_in_chain(const Node* n) {
+  while (n != nullptr) {
+    switch (n->kind) {
+      case NodeKind::CallExpr:
+      case NodeKind::ChainExpr:
+      case NodeKind::ImportExpr:
+        return true;
+      case NodeKind::MemberExpr:
+        n = static_cast<const MemberExpr*>(n)->object;
+        break;
+      case NodeKind::TaggedTemplate:
+        n = static_cast<const TaggedTemplate*>(n)->tag;
+        break;
+      case NodeKind::TsNonNullExpr:
+        n = static_cast<const TsNonNullExpr*>(n)->expr;
+        break;
+      case NodeKind::TsInstantiation:
+        n = static_cast<const TsInstantiation*>(n)->expr;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// The node whose text starts the printed expression (parentheses the printer adds only make
+// this answer more cautious).
+const Node* leftmost(const Node* n) {
+  while (n != nullptr) {
+    switch (n->kind) {
+      case NodeKind::BinaryExpr:
+        n = static_cast<const BinaryExpr*>(n)->left;
+        break;
+      case NodeKind::AssignExpr:
+        n = static_cast<const AssignExpr*>(n)->left;
+        break;
+      case NodeKind::ConditionalExpr:
+        n = static_cast<const ConditionalExpr*>(n)->test;
+        break;
+      case NodeKind::CallExpr:
+        n = static_cast<const CallExpr*>(n)->callee;
+        break;
+      case NodeKind::MemberExpr:
+        n = static_cast<const MemberExpr*>(n)->object;
+        break;
+      case NodeKind::ChainExpr:
+        n = static_cast<const ChainExpr*>(n)->expr;
+        break;
+      case NodeKind::TaggedTemplate:
+        n = static_cast<const TaggedTemplate*>(n)->tag;
+        break;
+      case NodeKind::SequenceExpr: {
+        const auto* s = static_cast<const SequenceExpr*>(n);
+        if (s->exprs.empty()) return n;
+        n = s->exprs.front();
+        break;
+      }
+      case NodeKind::UpdateExpr: {
+        const auto* u = static_cast<const UpdateExpr*>(n);
+        if (u->prefix) return n;
+        n = u->argument;
+        break;
+      }
+      case NodeKind::TsAsExpr:
+        n = static_cast<const TsAsExpr*>(n)->expr;
+        break;
+      case NodeKind::TsSatisfiesExpr:
+        n = static_cast<const TsSatisfiesExpr*>(n)->expr;
+        break;
+      case NodeKind::TsConstAssertion:
+        n = static_cast<const TsConstAssertion*>(n)->expr;
+        break;
+      case NodeKind::TsNonNullExpr:
+        n = static_cast<const TsNonNullExpr*>(n)->expr;
+        break;
+      case NodeKind::TsInstantiation:
+        n = static_cast<const TsInstantiation*>(n)->expr;
+        break;
+      default:
+        return n;
+    }
+  }
+  return n;
+}
+
+bool is_ident_named(const Node* n, std::string_view name) {
+  return n != nullptr && n->kind == NodeKind::Ident && static_cast<const Ident*>(n)->name.is(name);
+}
+
+}  // namespace
+
+Prec Printer::prec_of(const Node* n) const {
+  switch (n->kind) {
+    case NodeKind::SequenceExpr:
+      return Prec::COMMA;
+    case NodeKind::YieldExpr:
+    case NodeKind::ArrowFunction:
+    case NodeKind::AssignExpr:
+      return Prec::ASSIGN;
+    case NodeKind::ConditionalExpr:
+      return Prec::CONDITIONAL;
+    case NodeKind::BinaryExpr:
+      return binary_prec(static_cast<const BinaryExpr*>(n)->op);
+    case NodeKind::TsAsExpr:
+    case NodeKind::TsSatisfiesExpr:
+    case NodeKind::TsConstAssertion:
+      return Prec::RELATIONAL;
+    case NodeKind::UnaryExpr:
+    case NodeKind::AwaitExpr:
+    case NodeKind::TsTypeAssertion:
+      return Prec::PREFIX;
+    case NodeKind::UpdateExpr:
+      return static_cast<const UpdateExpr*>(n)->prefix ? Prec::PREFIX : Prec::POSTFIX;
+    case NodeKind::NewExpr: {
+      const auto* e = static_cast<const NewExpr*>(n);
+      return e->has_arguments || !e->arguments.empty() ? Prec::MEMBER : Prec::NEW;
+    }
+    case NodeKind::CallExpr:
+    case NodeKind::ChainExpr:
+    case NodeKind::ImportExpr:
+      return Prec::CALL;
+    case NodeKind::MemberExpr:
+    case NodeKind::TaggedTemplate:
+    case NodeKind::TsNonNullExpr:
+    case NodeKind::TsInstantiation:
+      return Prec::MEMBER;
+    case NodeKind::NumLit: {
+      const auto* lit = static_cast<const NumLit*>(n);
+      if (lit->raw.empty() && (std::signbit(lit->value) && !std::isnan(lit->value))) {
+        return Prec::PREFIX;  // written with a minus sign
+      }
+      return Prec::PRIMARY;
+    }
+    default:
+      return Prec::PRIMARY;
+  }
+}
+
+void Printer::expr(const Node* n, Prec min, unsigned flags) {
+  if (n == nullptr) {
+    fail("cannot print a missing expression");
+    return;
+  }
+  stack_.run([&] { expr_inner(n, min, flags); });
+}
+
+void Printer::expr_lhs(const Node* n, Prec min) {
+  // An optional chain used as the object of a member, call or tag must keep its parentheses, or
+  // the chain would extend over the outer access.
+  if (n != nullptr && n->kind == NodeKind::ChainExpr) {
+    expr(n, Prec::PRIMARY);
+    return;
+  }
+  expr(n, min);
+}
+
+void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart where) {
+  const Node* first = leftmost(n);
+  bool wrap = false;
+  if (first != nullptr) {
+    switch (first->kind) {
+      case NodeKind::ObjectExpr:
+      case NodeKind::ObjectPattern:
+        wrap = where == StatementStart::STATEMENT || where == StatementStart::ARROW_BODY;
+        break;
+      case NodeKind::FunctionExpr:
+      case NodeKind::ClassExpr:
+        wrap = where == StatementStart::STATEMENT || where == StatementStart::EXPORT_DEFAULT;
+        break;
+      case NodeKind::Ident:
+        // `let [` starts a declaration; `let` also cannot start a for-in/of head.
+        wrap = (where == StatementStart::STATEMENT || where == StatementStart::FOR_INIT ||
+                where == StatementStart::FOR_OF_ASYNC) &&
+               is_ident_named(first, "let");
+        break;
+      case NodeKind::StrLit:
+        // A string statement in a directive prologue would become a directive.
+        wrap = where == StatementStart::STATEMENT && first == n && prologue_;
+        break;
+      default:
+        break;
+    }
+  }
+  if (where == StatementStart::FOR_OF_ASYNC) wrap = true;
+  if (wrap) {
+    punct("(");
+    if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern) {
+      pattern(n);
+    } else {
+      expr(n, Prec::LOWEST);
+    }
+    punct(")");
+    return;
+  }
+  const Prec min = where == StatementStart::ARROW_BODY ? Prec::ASSIGN : Prec::LOWEST;
+  if (where == StatementStart::FOR_INIT || where == StatementStart::FOR_OF_ASYNC) {
+    if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern ||
+        n->kind == NodeKind::AssignPattern) {
+      pattern(n);
+      return;
+    }
+  }
+  expr(n, min, flags);
+}
+
+void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
+  leading_comments(n, false);
+  bool wrap = prec_of(n) < min;
+  if ((flags & FORBID_IN) && n->kind == NodeKind::BinaryExpr &&
+      static_cast<const BinaryExpr*>(n)->op == BinaryOp::In) {
+    wrap = true;
+  }
+  if (wrap) {
+    punct("(");
+    flags = NONE;
+  }
+  mark(n->span.start);
+  const Prec p = prec_of(n);
+  switch (n->kind) {
+    case NodeKind::Ident:
+      word(n->as<Ident>()->name.view());
+      break;
+    case NodeKind::PrivateName:
+      punct("#");
+      text(n->as<PrivateName>()->name.view());
+      break;
+    case NodeKind::ThisExpr:
+      word("this");
+      break;
+    case NodeKind::SuperExpr:
+      word("super");
+      break;
+    case NodeKind::NullLit:
+      word("null");
+      break;
+    case NodeKind::BoolLit:
+      word(n->as<BoolLit>()->value ? "true" : "false");
+      break;
+    case NodeKind::NumLit:
+      num_lit(*n->as<NumLit>());
+      break;
+    case NodeKind::BigIntLit:
+      word(n->as<BigIntLit>()->raw);
+      break;
+    case NodeKind::StrLit:
+      str_lit(*n->as<StrLit>());
+      break;
+    case NodeKind::RegexLit: {
+      const auto* r = n->as<RegexLit>();
+      punct("/");
+      text(r->pattern.empty() ? std::string_view("(?:)") : r->pattern);
+      text("/");
+      text(r->flags);
+      break;
+    }
+    case NodeKind::TemplateLit:
+      template_lit(*n->as<TemplateLit>(), false);
+      break;
+    case NodeKind::TaggedTemplate: {
+      const auto* t = n->as<TaggedTemplate>();
+      expr_lhs(t->tag, Prec::MEMBER);
+      type_args(t->type_args);
+      need(t->quasi, "template", t);
+      if (t->quasi != nullptr) {
+        mark(t->quasi->span.start);
+        template_lit(*t->quasi->as<TemplateLit>(), true);
+      }
+      break;
+    }
+    case NodeKind::ArrayExpr:
+    case NodeKind::ArrayPattern: {
+      const NodeList& elems = n->kind == NodeKind::ArrayExpr ? n->as<ArrayExpr>()->elements
+                                                             : n->as<ArrayPattern>()->elements;
+      const bool multi = multi_line(n->span, elems.size());
+      punct("[");
+      if (multi) indent();
+      for (std::uint32_t i = 0; i < elems.size(); ++i) {
+        if (multi) newline();
+        const Node* e = elems[i];
+        if (e != nullptr) {
+          if (n->kind == NodeKind::ArrayPattern) {
+            pattern(e);
+          } else {
+            expr(e, Prec::ASSIGN);
+          }
+        }
+        if (i + 1 < elems.size() || e == nullptr) punct(",");
+        if (!multi && i + 1 < elems.size()) space();
+      }
+      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);
+      if (multi) {
+        dedent();
+        newline();
+      }
+      punct("]");
+      break;
+    }
+    case NodeKind::ObjectExpr:
+    case NodeKind::ObjectPattern: {
+      const NodeList& props = n->kind == NodeKind::ObjectExpr ? n->as<ObjectExpr>()->properties
+                                                              : n->as<ObjectPattern>()->properties;
+      const bool multi = multi_line(n->span, props.size());
+      punct("{");
+      if (props.empty()) {
+        if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
+        punct("}");
+        break;
+      }
+      if (multi) {
+        indent();
+      } else {
+        space();
+      }
+      Pos prev = n->span.start;
+      for (std::uint32_t i = 0; i < props.size(); ++i) {
+        const Node* e = props[i];
+        if (multi) {
+          if (!line_start_) newline();
+          if (prev != NO_POSITION && e->span.start != NO_POSITION)
+            comments_in(prev, e->span.start, true);
+          if (!line_start_ && !pending_newline_) newline();
+        }
+        if (n->kind == NodeKind::ObjectPattern) {
+          if (e->kind == NodeKind::Property) {
+            property(*e->as<Property>(), true);
+          } else {
+            pattern(e);
+          }
+        } else if (e->kind == NodeKind::Property) {
+          property(*e->as<Property>(), false);
+        } else {
+          expr(e, Prec::ASSIGN);
+        }
+        if (i + 1 < props.size()) {
+          punct(",");
+          if (!multi) space();
+        }
+        if (e->span.end != NO_POSITION) prev = e->span.end;
+      }
+      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);
+      if (multi) {
+        dedent();
+        newline();
+      } else {
+        space();
+      }
+      punct("}");
+      break;
+    }
+    case NodeKind::SpreadElement:
+      punct("...");
+      expr(n->as<SpreadElement>()->argument, Prec::ASSIGN);
+      break;
+    case NodeKind::RestElement:
+    case NodeKind::AssignPattern:
+      pattern(n);
+      break;
+    case NodeKind::FunctionExpr:
+      function(*n->as<FunctionExpr>(), true);
+      break;
+    case NodeKind::ArrowFunction:
+      arrow(*n->as<ArrowFunction>(), flags);
+      break;
+    case NodeKind::ClassExpr:
+      class_(*n->as<ClassExpr>());
+      break;
+    case NodeKind::UnaryExpr: {
+      const auto* u = n->as<UnaryExpr>();
+      const std::string_view op = unary_op_text(u->op);
+      if (u->op == UnaryOp::Typeof || u->op == UnaryOp::Void || u->op == UnaryOp::Delete) {
+        word(op);
+        space();
+      } else {
+        punct(op);
+      }
+      expr(u->argument, Prec::PREFIX, flags);
+      break;
+    }
+    case NodeKind::UpdateExpr: {
+      const auto* u = n->as<UpdateExpr>();
+      const std::string_view op = u->op == UpdateOp::Increment ? "++" : "--";
+      if (u->prefix) {
+        punct(op);
+        expr(u->argument, Prec::PREFIX, flags);
+      } else {
+        expr(u->argument, Prec::POSTFIX, flags);
+        punct(op);
+      }
+      break;
+    }
+    case NodeKind::AwaitExpr:
+      word("await");
+      space();
+      expr(n->as<AwaitExpr>()->argument, Prec::PREFIX, flags);
+      break;
+    case NodeKind::YieldExpr: {
+      const auto* y = n->as<YieldExpr>();
+      word("yield");
+      if (y->delegate) punct("*");
+      if (y->argument != nullptr) {
+        space();
+        if (has_line_comment_at(y->argument->span.start)) {
+          punct("(");
+          expr(y->argument, Prec::LOWEST);
+          punct(")");
+        } else {
+          expr(y->argument, Prec::ASSIGN, flags);
+        }
+      }
+      break;
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = n->as<BinaryExpr>();
+      need(b->left, "left operand", b);
+      need(b->right, "right operand", b);
+      if (b->left == nullptr || b->right == nullptr) break;
+      Prec lmin = p, rmin = next(p);
+      if (b->op == BinaryOp::Exp) {
+        lmin = Prec::POSTFIX;  // `-a ** b` is not allowed
+        rmin = Prec::EXPONENT;
+      }
+      if (b->op == BinaryOp::Nullish) {
+        // `??` does not mix with `||` and `&&` without parentheses.
+        if (is_logical(b->left)) lmin = Prec::BIT_OR;
+        if (is_logical(b->right)) rmin = Prec::BIT_OR;
+      }
+      if (b->left->kind == NodeKind::PrivateName) {
+        expr(b->left, Prec::PRIMARY);
+      } else {
+        expr(b->left, lmin, flags);
+      }
+      space();
+      const std::string_view op = binary_op_text(b->op);
+      if (b->op == BinaryOp::In || b->op == BinaryOp::InstanceOf) {
+        word(op);
+      } else {
+        punct(op);
+      }
+      space();
+      expr(b->right, rmin, flags);
+      break;
+    }
+    case NodeKind::AssignExpr: {
+      const auto* a = n->as<AssignExpr>();
+      need(a->left, "target", a);
+      if (a->left == nullptr) break;
+      if (a->left->kind == NodeKind::ObjectPattern || a->left->kind == NodeKind::ArrayPattern ||
+          a->left->kind == NodeKind::Ident) {
+        pattern(a->left);
+      } else {
+        expr(a->left, Prec::POSTFIX, flags);
+      }
+      space();
+      punct(assign_op_text(a->op));
+      space();
+      expr(a->right, Prec::ASSIGN, flags);
+      break;
+    }
+    case NodeKind::ConditionalExpr: {
+      const auto* c = n->as<ConditionalExpr>();
+      expr(c->test, Prec::NULLISH, flags);
+      space();
+      punct("?");
+      space();
+      expr(c->consequent, Prec::ASSIGN);
+      space();
+      punct(":");
+      space();
+      expr(c->alternate, Prec::ASSIGN, flags);
+      break;
+    }
+    case NodeKind::SequenceExpr: {
+      bool first = true;
+      for (const Node* e : n->as<SequenceExpr>()->exprs) {
+        if (!first) {
+          punct(",");
+          space();
+        }
+        first = false;
+        expr(e, Prec::ASSIGN, flags);
+      }
+      break;
+    }
+    case NodeKind::CallExpr: {
+      const auto* c = n->as<CallExpr>();
+      need(c->callee, "callee", c);
+      if (c->callee == nullptr) break;
+      expr_lhs(c->callee, Prec::CALL);
+      if (c->optional) punct("?.");
+      type_args(c->type_args);
+      arguments(c->arguments, c->span);
+      break;
+    }
+    case NodeKind::NewExpr: {
+      const auto* e = n->as<NewExpr>();
+      word("new");
+      space();
+      need(e->callee, "callee", e);
+      if (e->callee == nullptr) break;
+      if (has_call_in_chain(e->callee)) {
+        expr(e->callee, Prec::PRIMARY);
+      } else {
+        expr(e->callee, Prec::MEMBER);
+      }
+      type_args(e->type_args);
+      if (e->has_arguments || !e->arguments.empty()) arguments(e->arguments, e->span);
+      break;
+    }
+    case NodeKind::MemberExpr: {
+      const auto* m = n->as<MemberExpr>();
+      need(m->object, "object", m);
+      need(m->property, "property", m);
+      if (m->object == nullptr || m->property == nullptr) break;
+      const Node* obj = m->object;
+      bool paren_number = false;
+      if (!m->computed && obj->kind == NodeKind::NumLit) {
+        // `1.toString()` would read the dot as a decimal point.
+        const auto* lit = obj->as<NumLit>();
+        const std::string t = lit->raw.empty() ? number_to_js(lit->value) : std::string(lit->raw);
+        paren_number = t.find_first_of(".eExXoObBn") == std::string::npos;
+      }
+      if (paren_number) {
+        punct("(");
+        expr(obj, Prec::LOWEST);
+        punct(")");
+      } else {
+        expr_lhs(obj, Prec::CALL);
+      }
+      if (m->optional) {
+        punct("?.");
+      } else if (!m->computed) {
+        punct(".");
+      }
+      if (m->computed) {
+        punct("[");
+        expr(m->property, Prec::LOWEST);
+        punct("]");
+      } else {
+        mark(m->property->span.start);
+        if (m->property->kind == NodeKind::PrivateName) {
+          punct("#");
+          text(m->property->as<PrivateName>()->name.view());
+        } else {
+          word(m->property->as<Ident>()->name.view());
+        }
+      }
+      break;
+    }
+    case NodeKind::ChainExpr:
+      expr(n->as<ChainExpr>()->expr, Prec::CALL);
+      break;
+    case NodeKind::ParenExpr:
+      punct("(");
+      expr(n->as<ParenExpr>()->expr, Prec::LOWEST);
+      punct(")");
+      break;
+    case NodeKind::MetaProperty: {
+      const auto* m = n->as<MetaProperty>();
+      need(m->meta, "meta", m);
+      need(m->property, "property", m);
+      if (m->meta == nullptr || m->property == nullptr) break;
+      word(m->meta->as<Ident>()->name.view());
+      punct(".");
+      word(m->property->as<Ident>()->name.view());
+      break;
+    }
+    case NodeKind::ImportExpr: {
+      const auto* i = n->as<ImportExpr>();
+      word("import");
+      if (i->phase == ImportPhase::Source) {
+        punct(".");
+        word("source");
+      } else if (i->phase == ImportPhase::Defer) {
+        punct(".");
+        word("defer");
+      }
+      punct("(");
+      expr(i->source, Prec::ASSIGN);
+      if (i->options != nullptr) {
+        punct(",");
+        space();
+        expr(i->options, Prec::ASSIGN);
+      }
+      punct(")");
+      break;
+    }
+    case NodeKind::TsAsExpr:
+    case NodeKind::TsSatisfiesExpr: {
+      const bool as = n->kind == NodeKind::TsAsExpr;
+      const Node* e = as ? n->as<TsAsExpr>()->expr : n->as<TsSatisfiesExpr>()->expr;
+      const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
+      expr(e, Prec::RELATIONAL, flags);
+      space();
+      word(as ? "as" : "satisfies");
+      space();
+      type(t);
+      break;
+    }
+    case NodeKind::TsConstAssertion:
+      expr(n->as<TsConstAssertion>()->expr, Prec::RELATIONAL, flags);
+      space();
+      word("as");
+      space();
+      word("const");
+      break;
+    case NodeKind::TsTypeAssertion: {
+      const auto* t = n->as<TsTypeAssertion>();
+      punct("<");
+      type(t->type);
+      punct(">");
+      expr(t->expr, Prec::PREFIX);
+      break;
+    }
+    case NodeKind::TsNonNullExpr:
+      expr_lhs(n->as<TsNonNullExpr>()->expr, Prec::CALL);
+      punct("!");
+      break;
+    case NodeKind::TsInstantiation: {
+      const auto* t = n->as<TsInstantiation>();
+      expr_lhs(t->expr, Prec::CALL);
+      type_args(t->type_args);
+      break;
+    }
+    case NodeKind::JSXElement:
+    case NodeKind::JSXFragment:
+      jsx(n);
+      break;
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as an expression");
+  }
+  if (wrap) punct(")");
+  trailing_comments(n);
+}
+
+void Printer::num_lit(const NumLit& n) {
+  if (!n.raw.empty()) {
+    word(n.raw);
+  } else {
+    word(number_to_js(n.value));
+  }
+}
+
+void Printer::str_lit(const StrLit& s) {
+  if (!s.raw.empty()) {
+    text_token(s.raw);
+  } else {
+    text_token(quote_js_string(s.value));
+  }
+}
+
+void Printer::text_token(std::string_view s) {
+  // A literal token that may contain line continuations (raw strings): no space is needed
+  // before it except after an identifier character, which cannot be its first character.
+  push(s.substr(0, 1));
+  text(s.substr(1));
+}
+
+bool Printer::multi_line(Span span, std::size_t count) const {
+  if (count == 0) return false;
+  if (!span.has_position()) return false;
+  const SourceFile* f = registry_.find(span.start);
+  if (f == nullptr || !f->contains(span.end)) return false;
+  return f->line_of_offset(f->offset_of(span.start)) !=
+         f->line_of_offset(f->offset_of(span.end > span.start ? span.end - 1 : span.end));
+}
+
+void Printer::arguments(const NodeList& args, Span owner) {
+  punct("(");
+  bool first = true;
+  for (const Node* a : args) {
+    if (!first) {
+      punct(",");
+      space();
+    }
+    first = false;
+    expr(a, Prec::ASSIGN);
+  }
+  if (owner.has_position()) comments_in(owner.start, owner.end - 1, false);
+  punct(")");
+}
+
+void Printer::template_lit(const TemplateLit& t, bool tagged) {
+  punct("`");
+  for (std::uint32_t i = 0; i < t.quasis.size(); ++i) {
+    const auto* q = t.quasis[i]->as<TemplateElement>();
+    std::string_view raw = q->raw;
+    std::string made;
+    if (raw.empty() && !q->cooked.empty()) {
+      // A created template part: escape what would end or interpolate the template.
+      for (std::size_t k = 0; k < q->cooked.size(); ++k) {
+        const char c = q->cooked[k];
+        if (c == '`' || c == '\\' ||
+            (c == '$' && k + 1 < q->cooked.size() && q->cooked[k + 1] == '{')) {
+          made.push_back('\\');
+        }
+        made.push_back(c);
+      }
+      raw = made;
+    }
+    if (!tagged && options_.template_newlines_as_line_breaks &&
+        raw.find("\\n") != std::string_view::npos) {
+      // `\n` escapes become real line breaks (same value; the text reads as it will print).
+      std::string converted;
+      converted.reserve(raw.size());
+      for (std::size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k] == '\\' && k + 1 < raw.size()) {
+          if (raw[k + 1] == 'n') {
+            converted.push_back('\n');
+          } else {
+            converted.push_back(raw[k]);
+            converted.push_back(raw[k + 1]);
+          }
+          ++k;
+          continue;
+        }
+        converted.push_back(raw[k]);
+      }
+      text(converted);
+    } else {
+      text(raw);
+    }
+    if (i < t.exprs.size()) {
+      text("${");
+      expr(t.exprs[i], Prec::LOWEST);
+      text("}");
+    }
+  }
+  text("`");
+}
+
+void Printer::object_key(const Node* key, bool computed) {
+  if (key == nullptr) {
+    fail("cannot print a property without a key");
+    return;
+  }
+  if (computed) {
+    punct("[");
+    expr(key, Prec::ASSIGN);
+    punct("]");
+    return;
+  }
+  leading_comments(key, false);
+  mark(key->span.start);
+  switch (key->kind) {
+    case NodeKind::Ident:
+      word(key->as<Ident>()->name.view());
+      break;
+    case NodeKind::PrivateName:
+      punct("#");
+      text(key->as<PrivateName>()->name.view());
+      break;
+    default:
+      expr(key, Prec::PRIMARY);
+  }
+  trailing_comments(key);
+}
+
+void Printer::property(const Property& p, bool in_pattern) {
+  leading_comments(&p, true);
+  mark(p.span.start);
+  if (p.prop_kind == PropKind::Get || p.prop_kind == PropKind::Set ||
+      p.prop_kind == PropKind::Method) {
+    need(p.value, "function", &p);
+    if (p.value == nullptr) return;
+    const auto* f = p.value->as<FunctionExpr>();
+    if (p.prop_kind == PropKind::Get) word("get");
+    if (p.prop_kind == PropKind::Set) word("set");
+    if (f->is_async) word("async");
+    if (f->is_generator) punct("*");
+    if (p.prop_kind != PropKind::Method || f->is_async) space();
+    object_key(p.key, p.computed);
+    mark(f->span.start);
+    function_rest(*f);
+    return;
+  }
+  need(p.value, "value", &p);
+  if (p.value == nullptr) return;
+  if (p.shorthand && !p.computed && p.key != nullptr && p.key->kind == NodeKind::Ident) {
+    // Shorthand only while the value still is the same name (a pass may have replaced it).
+    const Atom name = p.key->as<Ident>()->name;
+    const Node* v = p.value;
+    const Node* target = v->kind == NodeKind::AssignPattern ? v->as<AssignPattern>()->left : v;
+    if (target != nullptr && target->kind == NodeKind::Ident && target->as<Ident>()->name == name) {
+      if (in_pattern || v->kind == NodeKind::AssignPattern) {
+        pattern(v);
+      } else {
+        expr(v, Prec::ASSIGN);
+      }
+      return;
+    }
+  }
+  object_key(p.key, p.computed);
+  punct(":");
+  space();
+  if (in_pattern) {
+    pattern(p.value);
+  } else {
+    expr(p.value, Prec::ASSIGN);
+  }
+}
+
+void Printer::pattern(const Node* n) {
+  if (n == nullptr) {
+    fail("cannot print a missing pattern");
+    return;
+  }
+  switch (n->kind) {
+    case NodeKind::Ident: {
+      leading_comments(n, false);
+      mark(n->span.start);
+      const auto* id = n->as<Ident>();
+      word(id->name.view());
+      if (id->optional) punct("?");
+      trailing_comments(n);
+      return;
+    }
+    case NodeKind::AssignPattern: {
+      const auto* a = n->as<AssignPattern>();
+      leading_comments(n, false);
+      mark(n->span.start);
+      pattern(a->left);
+      space();
+      punct("=");
+      space();
+      expr(a->right, Prec::ASSIGN);
+      trailing_comments(n);
+      return;
+    }
+    case NodeKind::RestElement:
+      leading_comments(n, false);
+      mark(n->span.start);
+      punct("...");
+      pattern(n->as<RestElement>()->argument);
+      trailing_comments(n);
+      return;
+    case NodeKind::ObjectPattern:
+    case NodeKind::ArrayPattern:
+      expr(n, Prec::PRIMARY);
+      return;
+    default:
+      // Member expressions and other assignment targets.
+      expr(n, Prec::POSTFIX);
+  }
+}
+
+void Printer::params(const NodeList& list, Span owner) {
+  (void)owner;
+  punct("(");
+  bool first = true;
+  for (const Node* p : list) {
+    if (!first) {
+      punct(",");
+      space();
+    }
+    first = false;
+    param(p);
+  }
+  punct(")");
+}
+
+void Printer::param(const Node* n) {
+  if (n->kind != NodeKind::Param) {
+    pattern(n);
+    return;
+  }
+  const auto* p = n->as<Param>();
+  leading_comments(p, false);
+  mark(p->span.start);
+  modifiers(p->modifiers);
+  need(p->pattern, "pattern", p);
+  if (p->pattern == nullptr) return;
+  const Node* pat = p->pattern;
+  if (pat->kind == NodeKind::AssignPattern && (p->type_ann != nullptr || p->optional)) {
+    const auto* a = pat->as<AssignPattern>();
+    pattern(a->left);
+    if (p->optional) punct("?");
+    type_ann(p->type_ann);
+    space();
+    punct("=");
+    space();
+    expr(a->right, Prec::ASSIGN);
+  } else {
+    pattern(pat);
+    if (p->optional) punct("?");
+    type_ann(p->type_ann);
+  }
+  trailing_comments(p);
+}
+
+void Printer::arrow(const ArrowFunction& a, unsigned flags) {
+  if (a.is_async) {
+    word("async");
+    space();
+  }
+  type_params(a.type_params, true);
+  params(a.params, a.span);
+  if (a.return_type != nullptr) {
+    punct(":");
+    space();
+    type(a.return_type);
+  }
+  space();
+  punct("=>");
+  space();
+  need(a.body, "body", &a);
+  if (a.body == nullptr) return;
+  if (a.body->kind == NodeKind::BlockStmt) {
+    const auto* b = a.body->as<BlockStmt>();
+    leading_comments(b, false);
+    block_body(b->body, b->span, true);
+  } else {
+    expr_statement_value(a.body, flags, StatementStart::ARROW_BODY);
+  }
+}
+
+}  // namespace detail
+}  // namespace varlo::js

@@ -1,0 +1,185 @@
+// The code generator's state, shared by its statement, expression, JSX and TypeScript parts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer_stack.h"
+#include "varlo/js/printer.h"
+
+namespace varlo::js::detail {
+
+// Binding strength of expressions, weakest first.
+enum class Prec : std::uint8_t {
+  LOWEST,
+  COMMA,
+  YIELD,  // yield, arrow functions, assignment
+  ASSIGN = YIELD,
+  CONDITIONAL,
+  NULLISH,
+  LOGICAL_OR,
+  LOGICAL_AND,
+  BIT_OR,
+  BIT_XOR,
+  BIT_AND,
+  EQUALITY,
+  RELATIONAL,
+  SHIFT,
+  ADDITIVE,
+  MULTIPLICATIVE,
+  EXPONENT,
+  PREFIX,
+  POSTFIX,
+  NEW,   // `new X` without arguments
+  CALL,  // calls, and members of calls
+  MEMBER,
+  PRIMARY,
+};
+
+// Binding strength of TypeScript types, weakest first.
+enum class TypePrec : std::uint8_t {
+  LOWEST,  // function, constructor and conditional types
+  UNION,
+  INTERSECTION,
+  OPERATOR,  // keyof, unique, readonly, infer
+  POSTFIX,   // T[], T[K]
+  PRIMARY,
+};
+
+// Grammar restrictions that hold for the expression being printed.
+enum ExprFlags : unsigned {
+  NONE = 0,
+  // Inside a for-statement head: a bare `in` operator would end the head.
+  FORBID_IN = 1 << 0,
+};
+
+// Where an expression starts, for the tokens it may not start with there.
+enum class StatementStart : std::uint8_t {
+  STATEMENT,       // an expression statement: not `{`, `function`, `class`, `let [`
+  ARROW_BODY,      // an arrow's expression body: not `{`
+  EXPORT_DEFAULT,  // after `export default`: not `function` or `class`
+  FOR_INIT,        // a for head: not `let`
+  FOR_OF_ASYNC,    // the identifier `async` as a for-of target
+};
+
+class Printer {
+ public:
+  Printer(const SourceRegistry& registry, CommentStore* comments, const PrintOptions& options)
+      : registry_(registry), comments_(comments), options_(options) {}
+
+  Result<PrintOutput, PrintError> run(const Program& program);
+
+  // --- statements (printer.cc)
+  void program(const Program& p);
+  void statement(const Node* n);
+  void statement_inner(const Node* n);
+  void restricted_argument(const Node* arg);
+  void statement_list(const NodeList& list, bool prologue, Pos close);
+  void block(const Node* n);
+  void block_body(const NodeList& body, Span span, bool prologue);
+  void body_statement(const Node* body);
+  void var_decl(const VarDecl& d, unsigned flags);
+  void function(const Function& f, bool is_expr);
+  void function_rest(const Function& f);
+  void class_(const Class& c);
+  void class_member(const Node* n);
+  void import_decl(const ImportDecl& d);
+  void export_named(const ExportNamedDecl& d);
+  void attributes(const Node* attrs);
+  void module_name(const Node* n);
+  void semicolon();
+
+  // --- expressions (printer_expressions.cc)
+  void expr(const Node* n, Prec min, unsigned flags = NONE);
+  void expr_inner(const Node* n, Prec min, unsigned flags);
+  void expr_lhs(const Node* n, Prec min);
+  void expr_statement_value(const Node* n, unsigned flags, StatementStart where);
+  void arguments(const NodeList& args, Span owner);
+  void template_lit(const TemplateLit& t, bool tagged);
+  void property(const Property& p, bool in_pattern);
+  void object_key(const Node* key, bool computed);
+  void params(const NodeList& params, Span owner);
+  void param(const Node* n);
+  void pattern(const Node* n);
+  void arrow(const ArrowFunction& a, unsigned flags);
+  void num_lit(const NumLit& n);
+  void str_lit(const StrLit& s);
+  void text_token(std::string_view s);
+  bool multi_line(Span span, std::size_t count) const;
+  Prec prec_of(const Node* n) const;
+
+  // --- JSX and TypeScript (printer_typescript.cc)
+  void jsx(const Node* n);
+  void jsx_inner(const Node* n);
+  void jsx_name(const Node* n);
+  void jsx_child(const Node* c);
+  void type(const Node* n, TypePrec min = TypePrec::LOWEST);
+  void type_inner(const Node* n, TypePrec min);
+  void type_list(const NodeList& list, std::string_view sep, TypePrec min);
+  void type_name(const Node* n);
+  void type_ann(const Node* n);
+  void type_params(const Node* n, bool arrow = false);
+  void type_args(const Node* n);
+  void type_member(const Node* n);
+  void type_members(const NodeList& members, Span span);
+  void signature(const Node* type_params_node, const NodeList& params_list, const Node* ret,
+                 bool arrow_return);
+  void modifiers(std::uint16_t mods);
+  bool ts_declaration(const Node* n);
+
+  // --- output (printer.cc)
+  void word(std::string_view s);
+  void punct(std::string_view s);
+  void text(std::string_view s);  // may contain line breaks
+  void space() {
+    if (!line_start_ && !pending_newline_ && !out_.empty() && out_.back() != ' ')
+      out_.push_back(' '), ++column_;
+  }
+  void newline();
+  void indent() { ++indent_; }
+  void dedent() { --indent_; }
+  void mark(Pos pos);
+  void fail(std::string message);
+  void need(const Node* n, std::string_view what, const Node* owner);
+
+  // --- comments (printer.cc)
+  void leading_comments(const Node* n, bool own_line);
+  void trailing_comments(const Node* n);
+  void comments_in(Pos from, Pos to, bool own_line);
+  void write_comment(const Comment& c, bool own_line);
+  void flush_comment_space();
+  bool followed_by_line_break(const Comment& c) const;
+  bool has_line_comment_at(Pos pos) const;
+  bool same_source(Pos a, Pos b) const;
+
+  const SourceRegistry& registry_;
+  CommentStore* comments_;
+  PrintOptions options_;
+  StackRoom stack_;
+
+  std::string out_;
+  std::vector<MappingPoint> mappings_;
+  std::uint32_t line_ = 0;
+  std::uint32_t column_ = 0;  // UTF-16 units
+  std::uint32_t indent_ = 0;
+  bool line_start_ = true;
+  // A line comment was written: the next token goes on a new line.
+  bool pending_newline_ = false;
+  // A block comment was written inline: a space separates it from the next token.
+  bool space_after_comment_ = false;
+  // The statement being printed stands in a directive prologue.
+  bool prologue_ = false;
+  // Trailing comments at this position belong to the statement being printed, which writes
+  // them after its semicolon.
+  Pos statement_end_ = NO_POSITION;
+  bool failed_ = false;
+  std::string error_;
+
+ private:
+  void push(std::string_view s);
+};
+
+bool is_ident_char(unsigned char c);
+
+}  // namespace varlo::js::detail

@@ -1,0 +1,890 @@
+// JSX, TypeScript types and TypeScript declarations of the code generator.
+#include "printer_impl.h"
+#include "varlo/js/printer.h"
+
+namespace varlo::js::detail {
+
+// ---------------------------------------------------------------------------------------------
+// JSX
+
+void Printer::jsx(const Node* n) {
+  if (n == nullptr) {
+    fail("cannot print a missing JSX node");
+    return;
+  }
+  stack_.run([&] { jsx_inner(n); });
+}
+
+void Printer::jsx_name(const Node* n) {
+  if (n == nullptr) {
+    fail("cannot print a JSX element without a name");
+    return;
+  }
+  mark(n->span.start);
+  switch (n->kind) {
+    case NodeKind::Ident:
+      word(n->as<Ident>()->name.view());
+      return;
+    case NodeKind::ThisExpr:
+      word("this");
+      return;
+    case NodeKind::JSXMemberExpr: {
+      const auto* m = n->as<JSXMemberExpr>();
+      jsx_name(m->object);
+      punct(".");
+      jsx_name(m->property);
+      return;
+    }
+    case NodeKind::JSXNamespacedName: {
+      const auto* m = n->as<JSXNamespacedName>();
+      jsx_name(m->ns);
+      punct(":");
+      jsx_name(m->name);
+      return;
+    }
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a JSX name");
+  }
+}
+
+void Printer::jsx_child(const Node* c) {
+  switch (c->kind) {
+    case NodeKind::JSXText: {
+      const auto* t = c->as<JSXText>();
+      mark(t->span.start);
+      if (!t->raw.empty() || t->value.empty()) {
+        text(t->raw);
+      } else {
+        // Created text: write it as a string so that no character needs a JSX escape.
+        punct("{");
+        text(quote_js_string(t->value));
+        punct("}");
+      }
+      return;
+    }
+    case NodeKind::JSXExprContainer:
+      jsx_inner(c);
+      return;
+    case NodeKind::JSXSpreadChild:
+      mark(c->span.start);
+      punct("{");
+      punct("...");
+      expr(c->as<JSXSpreadChild>()->expr, Prec::ASSIGN);
+      punct("}");
+      return;
+    case NodeKind::JSXElement:
+    case NodeKind::JSXFragment:
+      jsx(c);
+      return;
+    default:
+      // An expression put among the children by a pass.
+      punct("{");
+      expr(c, Prec::ASSIGN);
+      punct("}");
+  }
+}
+
+void Printer::jsx_inner(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::JSXElement: {
+      const auto* e = n->as<JSXElement>();
+      need(e->opening, "opening tag", e);
+      if (e->opening == nullptr) return;
+      const auto* o = e->opening->as<JSXOpeningElement>();
+      mark(o->span.start);
+      punct("<");
+      jsx_name(o->name);
+      type_args(o->type_args);
+      for (const Node* a : o->attributes) {
+        space();
+        leading_comments(a, false);
+        mark(a->span.start);
+        if (a->kind == NodeKind::JSXSpreadAttribute) {
+          punct("{");
+          punct("...");
+          expr(a->as<JSXSpreadAttribute>()->argument, Prec::ASSIGN);
+          punct("}");
+          continue;
+        }
+        const auto* attr = a->as<JSXAttribute>();
+        jsx_name(attr->name);
+        if (attr->value == nullptr) continue;
+        punct("=");
+        const Node* v = attr->value;
+        if (v->kind == NodeKind::StrLit) {
+          const auto* s = v->as<StrLit>();
+          mark(s->span.start);
+          if (!s->raw.empty()) {
+            text(s->raw);
+          } else {
+            punct("{");
+            text(quote_js_string(s->value));
+            punct("}");
+          }
+        } else if (v->kind == NodeKind::JSXExprContainer || v->kind == NodeKind::JSXElement ||
+                   v->kind == NodeKind::JSXFragment) {
+          jsx(v);
+        } else {
+          punct("{");
+          expr(v, Prec::ASSIGN);
+          punct("}");
+        }
+      }
+      if (o->self_closing) {
+        space();
+        punct("/>");
+        return;
+      }
+      punct(">");
+      for (const Node* c : e->children) jsx_child(c);
+      if (e->closing != nullptr) {
+        mark(e->closing->span.start);
+        punct("</");
+        jsx_name(e->closing->as<JSXClosingElement>()->name);
+        punct(">");
+      } else {
+        punct("</");
+        jsx_name(o->name);
+        punct(">");
+      }
+      return;
+    }
+    case NodeKind::JSXFragment: {
+      const auto* f = n->as<JSXFragment>();
+      mark(f->span.start);
+      punct("<>");
+      for (const Node* c : f->children) jsx_child(c);
+      mark(f->closing.start);
+      punct("</>");
+      return;
+    }
+    case NodeKind::JSXExprContainer: {
+      const auto* c = n->as<JSXExprContainer>();
+      mark(c->span.start);
+      punct("{");
+      if (c->expr != nullptr && c->expr->kind != NodeKind::JSXEmptyExpr) {
+        expr(c->expr, Prec::ASSIGN);
+      }
+      if (c->span.has_position()) comments_in(c->span.start, c->span.end - 1, false);
+      if (pending_newline_) newline();
+      punct("}");
+      return;
+    }
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as JSX");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modifiers
+
+void Printer::modifiers(std::uint16_t mods) {
+  if (mods & MOD_DECLARE) word("declare");
+  if (mods & MOD_PUBLIC) word("public");
+  if (mods & MOD_PRIVATE) word("private");
+  if (mods & MOD_PROTECTED) word("protected");
+  if (mods & MOD_STATIC) word("static");
+  if (mods & MOD_ABSTRACT) word("abstract");
+  if (mods & MOD_OVERRIDE) word("override");
+  if (mods & MOD_READONLY) word("readonly");
+  if (mods & MOD_ACCESSOR) word("accessor");
+  if (mods & (MOD_DECLARE | MOD_PUBLIC | MOD_PRIVATE | MOD_PROTECTED | MOD_STATIC | MOD_ABSTRACT |
+              MOD_OVERRIDE | MOD_READONLY | MOD_ACCESSOR)) {
+    space();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+namespace {
+
+TypePrec type_prec(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::TsFunctionType:
+    case NodeKind::TsConstructorType:
+    case NodeKind::TsConditionalType:
+      return TypePrec::LOWEST;
+    case NodeKind::TsUnionType:
+      return TypePrec::UNION;
+    case NodeKind::TsIntersectionType:
+      return TypePrec::INTERSECTION;
+    case NodeKind::TsTypeOperator:
+    case NodeKind::TsInferType:
+      return TypePrec::OPERATOR;
+    case NodeKind::TsArrayType:
+    case NodeKind::TsIndexedAccessType:
+      return TypePrec::POSTFIX;
+    default:
+      return TypePrec::PRIMARY;
+  }
+}
+
+TypePrec next(TypePrec p) {
+  return static_cast<TypePrec>(static_cast<int>(p) + 1);
+}
+
+}  // namespace
+
+void Printer::type_ann(const Node* n) {
+  if (n == nullptr) return;
+  punct(":");
+  space();
+  type(n);
+}
+
+void Printer::type(const Node* n, TypePrec min) {
+  if (n == nullptr) {
+    fail("cannot print a missing type");
+    return;
+  }
+  stack_.run([&] { type_inner(n, min); });
+}
+
+void Printer::type_list(const NodeList& list, std::string_view sep, TypePrec min) {
+  bool first = true;
+  for (const Node* t : list) {
+    if (!first) {
+      if (sep != ",") space();
+      punct(sep);
+      space();
+    }
+    first = false;
+    type(t, min);
+  }
+}
+
+void Printer::type_params(const Node* n, bool arrow) {
+  if (n == nullptr) return;
+  const auto* d = n->as<TsTypeParamDecl>();
+  mark(d->span.start);
+  punct("<");
+  bool first = true;
+  for (const Node* p : d->params) {
+    if (!first) {
+      punct(",");
+      space();
+    }
+    first = false;
+    const auto* tp = p->as<TsTypeParam>();
+    leading_comments(tp, false);
+    mark(tp->span.start);
+    if (tp->modifiers & MOD_CONST) word("const");
+    if (tp->modifiers & MOD_IN) word("in");
+    if (tp->modifiers & MOD_OUT) word("out");
+    if (tp->modifiers & (MOD_CONST | MOD_IN | MOD_OUT)) space();
+    need(tp->name, "name", tp);
+    if (tp->name != nullptr) expr(tp->name, Prec::PRIMARY);
+    if (tp->constraint != nullptr) {
+      space();
+      word("extends");
+      space();
+      type(tp->constraint);
+    }
+    if (tp->default_type != nullptr) {
+      space();
+      punct("=");
+      space();
+      type(tp->default_type);
+    }
+  }
+  // `<T,>` keeps a lone type parameter of an arrow function from reading as a JSX tag.
+  if (arrow && d->params.size() == 1) punct(",");
+  punct(">");
+}
+
+void Printer::type_args(const Node* n) {
+  if (n == nullptr) return;
+  const auto* a = n->as<TsTypeArgs>();
+  mark(a->span.start);
+  punct("<");
+  type_list(a->params, ",", TypePrec::LOWEST);
+  punct(">");
+}
+
+void Printer::signature(const Node* tparams, const NodeList& list, const Node* ret,
+                        bool arrow_return) {
+  type_params(tparams);
+  params(list, Span{});
+  if (ret == nullptr) return;
+  if (arrow_return) {
+    space();
+    punct("=>");
+  } else {
+    punct(":");
+  }
+  space();
+  type(ret);
+}
+
+void Printer::type_members(const NodeList& members, Span span) {
+  punct("{");
+  if (members.empty()) {
+    if (span.has_position()) comments_in(span.start, span.end - 1, false);
+    punct("}");
+    return;
+  }
+  indent();
+  Pos prev = span.start;
+  for (const Node* m : members) {
+    if (!line_start_) newline();
+    if (prev != NO_POSITION && m->span.start != NO_POSITION) comments_in(prev, m->span.start, true);
+    if (!line_start_ && !pending_newline_) newline();
+    type_member(m);
+    if (m->span.end != NO_POSITION) prev = m->span.end;
+    if (comments_ != nullptr && m->span.end != NO_POSITION) {
+      comments_->take_trailing(m->span.end, [&](const Comment& c) { write_comment(c, false); });
+      space_after_comment_ = false;
+    }
+  }
+  if (span.has_position() && prev != NO_POSITION) comments_in(prev, span.end - 1, true);
+  dedent();
+  if (!line_start_ || pending_newline_) newline();
+  punct("}");
+}
+
+void Printer::type_member(const Node* n) {
+  leading_comments(n, true);
+  mark(n->span.start);
+  const Pos saved_end = statement_end_;
+  statement_end_ = n->span.end;
+  switch (n->kind) {
+    case NodeKind::TsPropertySignature: {
+      const auto* p = n->as<TsPropertySignature>();
+      if (p->readonly) {
+        word("readonly");
+        space();
+      }
+      object_key(p->key, p->computed);
+      if (p->optional) punct("?");
+      type_ann(p->type_ann);
+      break;
+    }
+    case NodeKind::TsMethodSignature: {
+      const auto* m = n->as<TsMethodSignature>();
+      if (m->method_kind == MethodKind::Get) {
+        word("get");
+        space();
+      } else if (m->method_kind == MethodKind::Set) {
+        word("set");
+        space();
+      }
+      object_key(m->key, m->computed);
+      if (m->optional) punct("?");
+      signature(m->type_params, m->params, m->return_type, false);
+      break;
+    }
+    case NodeKind::TsCallSignature: {
+      const auto* m = n->as<TsCallSignature>();
+      signature(m->type_params, m->params, m->return_type, false);
+      break;
+    }
+    case NodeKind::TsConstructSignature: {
+      const auto* m = n->as<TsConstructSignature>();
+      word("new");
+      space();
+      signature(m->type_params, m->params, m->return_type, false);
+      break;
+    }
+    case NodeKind::TsIndexSignature: {
+      const auto* m = n->as<TsIndexSignature>();
+      modifiers(m->modifiers & (MOD_STATIC | MOD_READONLY | MOD_DECLARE | MOD_PUBLIC | MOD_PRIVATE |
+                                MOD_PROTECTED));
+      punct("[");
+      bool first = true;
+      for (const Node* p : m->params) {
+        if (!first) {
+          punct(",");
+          space();
+        }
+        first = false;
+        param(p);
+      }
+      punct("]");
+      type_ann(m->type_ann);
+      break;
+    }
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type member");
+  }
+  semicolon();
+  statement_end_ = saved_end;
+}
+
+void Printer::type_inner(const Node* n, TypePrec min) {
+  leading_comments(n, false);
+  const bool wrap = type_prec(n) < min;
+  if (wrap) punct("(");
+  mark(n->span.start);
+  switch (n->kind) {
+    case NodeKind::TsKeywordType:
+      word(ts_keyword_text(n->as<TsKeywordType>()->keyword));
+      break;
+    case NodeKind::TsThisType:
+      word("this");
+      break;
+    case NodeKind::TsTypeRef: {
+      const auto* r = n->as<TsTypeRef>();
+      type_name(r->name);
+      type_args(r->type_args);
+      break;
+    }
+    case NodeKind::TsQualifiedName:
+      type_name(n);
+      break;
+    case NodeKind::TsArrayType:
+      type(n->as<TsArrayType>()->elem, TypePrec::POSTFIX);
+      punct("[");
+      punct("]");
+      break;
+    case NodeKind::TsIndexedAccessType: {
+      const auto* t = n->as<TsIndexedAccessType>();
+      type(t->object, TypePrec::POSTFIX);
+      punct("[");
+      type(t->index);
+      punct("]");
+      break;
+    }
+    case NodeKind::TsTupleType:
+      punct("[");
+      type_list(n->as<TsTupleType>()->elems, ",", TypePrec::LOWEST);
+      punct("]");
+      break;
+    case NodeKind::TsNamedTupleMember: {
+      const auto* m = n->as<TsNamedTupleMember>();
+      if (m->rest) punct("...");
+      need(m->label, "label", m);
+      if (m->label != nullptr) expr(m->label, Prec::PRIMARY);
+      if (m->optional) punct("?");
+      punct(":");
+      space();
+      type(m->type);
+      break;
+    }
+    case NodeKind::TsOptionalType:
+      type(n->as<TsOptionalType>()->type, TypePrec::POSTFIX);
+      punct("?");
+      break;
+    case NodeKind::TsRestType:
+      punct("...");
+      type(n->as<TsRestType>()->type, TypePrec::POSTFIX);
+      break;
+    case NodeKind::TsUnionType:
+      type_list(n->as<TsUnionType>()->types, "|", next(TypePrec::UNION));
+      break;
+    case NodeKind::TsIntersectionType:
+      type_list(n->as<TsIntersectionType>()->types, "&", next(TypePrec::INTERSECTION));
+      break;
+    case NodeKind::TsConditionalType: {
+      const auto* c = n->as<TsConditionalType>();
+      type(c->check, next(TypePrec::LOWEST));
+      space();
+      word("extends");
+      space();
+      type(c->extends, next(TypePrec::LOWEST));
+      space();
+      punct("?");
+      space();
+      type(c->true_type);
+      space();
+      punct(":");
+      space();
+      type(c->false_type);
+      break;
+    }
+    case NodeKind::TsInferType: {
+      const auto* t = n->as<TsInferType>();
+      word("infer");
+      space();
+      need(t->type_param, "type parameter", t);
+      if (t->type_param == nullptr) break;
+      const auto* tp = t->type_param->as<TsTypeParam>();
+      expr(tp->name, Prec::PRIMARY);
+      if (tp->constraint != nullptr) {
+        space();
+        word("extends");
+        space();
+        type(tp->constraint, next(TypePrec::LOWEST));
+      }
+      break;
+    }
+    case NodeKind::TsParenthesizedType:
+      punct("(");
+      type(n->as<TsParenthesizedType>()->type);
+      punct(")");
+      break;
+    case NodeKind::TsFunctionType: {
+      const auto* f = n->as<TsFunctionType>();
+      signature(f->type_params, f->params, f->return_type, true);
+      break;
+    }
+    case NodeKind::TsConstructorType: {
+      const auto* f = n->as<TsConstructorType>();
+      if (f->is_abstract) word("abstract");
+      word("new");
+      space();
+      signature(f->type_params, f->params, f->return_type, true);
+      break;
+    }
+    case NodeKind::TsTypeLiteral:
+      type_members(n->as<TsTypeLiteral>()->members, n->span);
+      break;
+    case NodeKind::TsTypeOperator: {
+      const auto* t = n->as<TsTypeOperator>();
+      word(t->op == TsTypeOp::KeyOf ? "keyof" : t->op == TsTypeOp::Unique ? "unique" : "readonly");
+      space();
+      type(t->type, TypePrec::OPERATOR);
+      break;
+    }
+    case NodeKind::TsMappedType: {
+      const auto* m = n->as<TsMappedType>();
+      punct("{");
+      space();
+      auto sign = [&](TsMappedModifier mod) {
+        if (mod == TsMappedModifier::Plus) punct("+");
+        if (mod == TsMappedModifier::Minus) punct("-");
+      };
+      if (m->readonly != TsMappedModifier::None) {
+        sign(m->readonly);
+        word("readonly");
+        space();
+      }
+      punct("[");
+      need(m->type_param, "type parameter", m);
+      if (m->type_param != nullptr) {
+        const auto* tp = m->type_param->as<TsTypeParam>();
+        expr(tp->name, Prec::PRIMARY);
+        space();
+        word("in");
+        space();
+        type(tp->constraint);
+      }
+      if (m->name_type != nullptr) {
+        space();
+        word("as");
+        space();
+        type(m->name_type);
+      }
+      punct("]");
+      if (m->optional != TsMappedModifier::None) {
+        sign(m->optional);
+        punct("?");
+      }
+      if (m->type != nullptr) {
+        punct(":");
+        space();
+        type(m->type);
+      }
+      punct(";");
+      space();
+      punct("}");
+      break;
+    }
+    case NodeKind::TsLiteralType: {
+      const Node* lit = n->as<TsLiteralType>()->literal;
+      need(lit, "literal", n);
+      if (lit == nullptr) break;
+      if (lit->kind == NodeKind::TemplateLit) {
+        template_lit(*lit->as<TemplateLit>(), true);
+      } else {
+        expr(lit, Prec::LOWEST);
+      }
+      break;
+    }
+    case NodeKind::TsTemplateLiteralType: {
+      const auto* t = n->as<TsTemplateLiteralType>();
+      punct("`");
+      for (std::uint32_t i = 0; i < t->quasis.size(); ++i) {
+        text(t->quasis[i]->as<TemplateElement>()->raw);
+        if (i < t->types.size()) {
+          text("${");
+          type(t->types[i]);
+          text("}");
+        }
+      }
+      text("`");
+      break;
+    }
+    case NodeKind::TsTypeQuery: {
+      const auto* q = n->as<TsTypeQuery>();
+      word("typeof");
+      space();
+      need(q->expr_name, "name", q);
+      if (q->expr_name != nullptr) {
+        if (q->expr_name->kind == NodeKind::TsImportType) {
+          type(q->expr_name);
+        } else {
+          type_name(q->expr_name);
+        }
+      }
+      type_args(q->type_args);
+      break;
+    }
+    case NodeKind::TsImportType: {
+      const auto* i = n->as<TsImportType>();
+      word("import");
+      punct("(");
+      type(i->argument);
+      if (i->options != nullptr) {
+        punct(",");
+        space();
+        expr(i->options, Prec::ASSIGN);
+      }
+      punct(")");
+      if (i->qualifier != nullptr) {
+        punct(".");
+        type_name(i->qualifier);
+      }
+      type_args(i->type_args);
+      break;
+    }
+    case NodeKind::TsTypePredicate: {
+      const auto* p = n->as<TsTypePredicate>();
+      if (p->asserts) {
+        word("asserts");
+        space();
+      }
+      need(p->param_name, "parameter", p);
+      if (p->param_name != nullptr) {
+        if (p->param_name->kind == NodeKind::TsThisType) {
+          word("this");
+        } else {
+          expr(p->param_name, Prec::PRIMARY);
+        }
+      }
+      if (p->type != nullptr) {
+        space();
+        word("is");
+        space();
+        type(p->type);
+      }
+      break;
+    }
+    case NodeKind::TsExprWithTypeArgs: {
+      const auto* e = n->as<TsExprWithTypeArgs>();
+      need(e->expr, "expression", e);
+      if (e->expr != nullptr) {
+        if (e->expr->kind == NodeKind::TsQualifiedName) {
+          type_name(e->expr);
+        } else {
+          expr_lhs(e->expr, Prec::CALL);
+        }
+      }
+      type_args(e->type_args);
+      break;
+    }
+    // Literal types may also appear directly as literals.
+    case NodeKind::StrLit:
+    case NodeKind::NumLit:
+    case NodeKind::BigIntLit:
+    case NodeKind::BoolLit:
+    case NodeKind::NullLit:
+    case NodeKind::UnaryExpr:
+    case NodeKind::Ident:
+      expr(n, Prec::LOWEST);
+      break;
+    case NodeKind::TemplateLit:
+      template_lit(*n->as<TemplateLit>(), true);
+      break;
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type");
+  }
+  if (wrap) punct(")");
+  trailing_comments(n);
+}
+
+void Printer::type_name(const Node* n) {
+  if (n == nullptr) {
+    fail("cannot print a missing type name");
+    return;
+  }
+  mark(n->span.start);
+  switch (n->kind) {
+    case NodeKind::Ident:
+      word(n->as<Ident>()->name.view());
+      return;
+    case NodeKind::ThisExpr:
+    case NodeKind::TsThisType:
+      word("this");
+      return;
+    case NodeKind::TsQualifiedName: {
+      const auto* q = n->as<TsQualifiedName>();
+      type_name(q->left);
+      punct(".");
+      type_name(q->right);
+      return;
+    }
+    case NodeKind::MemberExpr:
+      expr(n, Prec::CALL);
+      return;
+    default:
+      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type name");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TypeScript declarations
+
+bool Printer::ts_declaration(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::TsInterfaceDecl: {
+      const auto* d = n->as<TsInterfaceDecl>();
+      if (d->declare) word("declare");
+      word("interface");
+      if (d->id != nullptr) {
+        space();
+        expr(d->id, Prec::PRIMARY);
+      }
+      type_params(d->type_params);
+      if (!d->extends.empty()) {
+        space();
+        word("extends");
+        space();
+        type_list(d->extends, ",", TypePrec::LOWEST);
+      }
+      space();
+      need(d->body, "body", d);
+      if (d->body != nullptr) {
+        mark(d->body->span.start);
+        type_members(d->body->as<TsInterfaceBody>()->members, d->body->span);
+      }
+      return true;
+    }
+    case NodeKind::TsTypeAliasDecl: {
+      const auto* d = n->as<TsTypeAliasDecl>();
+      if (d->declare) word("declare");
+      word("type");
+      space();
+      need(d->id, "name", d);
+      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+      type_params(d->type_params);
+      space();
+      punct("=");
+      space();
+      type(d->type);
+      semicolon();
+      return true;
+    }
+    case NodeKind::TsEnumDecl: {
+      const auto* d = n->as<TsEnumDecl>();
+      if (d->declare) word("declare");
+      if (d->is_const) word("const");
+      word("enum");
+      space();
+      need(d->id, "name", d);
+      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+      space();
+      punct("{");
+      if (d->members.empty()) {
+        if (d->span.has_position()) comments_in(d->span.start, d->span.end - 1, false);
+        punct("}");
+        return true;
+      }
+      indent();
+      Pos prev = d->span.start;
+      for (std::uint32_t i = 0; i < d->members.size(); ++i) {
+        const auto* m = d->members[i]->as<TsEnumMember>();
+        if (!line_start_) newline();
+        if (prev != NO_POSITION && m->span.start != NO_POSITION)
+          comments_in(prev, m->span.start, true);
+        if (!line_start_ && !pending_newline_) newline();
+        leading_comments(m, true);
+        mark(m->span.start);
+        need(m->id, "name", m);
+        if (m->id != nullptr) expr(m->id, Prec::PRIMARY);
+        if (m->init != nullptr) {
+          space();
+          punct("=");
+          space();
+          expr(m->init, Prec::ASSIGN);
+        }
+        if (i + 1 < d->members.size()) punct(",");
+        if (m->span.end != NO_POSITION) prev = m->span.end;
+      }
+      if (d->span.has_position()) comments_in(prev, d->span.end - 1, true);
+      dedent();
+      newline();
+      punct("}");
+      return true;
+    }
+    case NodeKind::TsModuleDecl: {
+      const auto* d = n->as<TsModuleDecl>();
+      if (d->declare) word("declare");
+      if (d->module_kind == TsModuleKind::Global) {
+        word("global");
+      } else {
+        word(d->module_kind == TsModuleKind::Module ? "module" : "namespace");
+        space();
+        need(d->id, "name", d);
+        if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+      }
+      const Node* body = d->body;
+      // `namespace A.B {}` nests B in A.
+      while (body != nullptr && body->kind == NodeKind::TsModuleDecl) {
+        const auto* inner = body->as<TsModuleDecl>();
+        punct(".");
+        expr(inner->id, Prec::PRIMARY);
+        body = inner->body;
+      }
+      if (body == nullptr) {
+        semicolon();
+        return true;
+      }
+      space();
+      const auto* b = body->as<TsModuleBlock>();
+      block_body(b->body, b->span, false);
+      return true;
+    }
+    case NodeKind::TsImportEquals: {
+      const auto* d = n->as<TsImportEquals>();
+      if (d->is_export) word("export");
+      word("import");
+      space();
+      if (d->type_only) {
+        word("type");
+        space();
+      }
+      need(d->id, "name", d);
+      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+      space();
+      punct("=");
+      space();
+      need(d->module_ref, "module reference", d);
+      if (d->module_ref != nullptr) {
+        if (d->module_ref->kind == NodeKind::TsExternalModuleRef) {
+          mark(d->module_ref->span.start);
+          word("require");
+          punct("(");
+          expr(d->module_ref->as<TsExternalModuleRef>()->expr, Prec::ASSIGN);
+          punct(")");
+        } else {
+          type_name(d->module_ref);
+        }
+      }
+      semicolon();
+      return true;
+    }
+    case NodeKind::TsExportAssignment:
+      word("export");
+      space();
+      punct("=");
+      space();
+      expr(n->as<TsExportAssignment>()->expr, Prec::ASSIGN);
+      semicolon();
+      return true;
+    case NodeKind::TsNamespaceExport:
+      word("export");
+      space();
+      word("as");
+      space();
+      word("namespace");
+      space();
+      expr(n->as<TsNamespaceExport>()->id, Prec::PRIMARY);
+      semicolon();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace varlo::js::detail
