@@ -328,7 +328,8 @@ bool Lexer::regex_allowed() const {
       // A `}` that closed a block or a class body starts a statement; one that closed an
       // object literal ends an expression.
       if (popped_kind_ == Token::ClassBrace || popped_kind_ == Token::ClauseBrace) return true;
-      if (popped_pos_ == kStart) return false;
+      // A brace that opens the source is a block statement.
+      if (popped_pos_ == kStart) return true;
       const std::uint8_t b = src_[popped_pos_];
       if (b == ')' || b == ';') return true;
       if (b == '>' && popped_pos_ > 0 && src_[popped_pos_ - 1] == '=') return true;

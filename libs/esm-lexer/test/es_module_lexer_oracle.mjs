@@ -6,13 +6,15 @@
 //   S <start> <end>         static import or re-export: the specifier inside the quotes
 //   D <start> <end> <paren> dynamic import(): argument range and the opening parenthesis
 //   M <start> <end>         import.meta
-// Usage: node es_module_lexer_oracle.mjs <node_modules folder>
+// Usage: node es_module_lexer_oracle.mjs <folder> [<node_modules folder with es-module-lexer>]
 import { readdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, relative, resolve } from 'node:path';
 
 const root = resolve(process.argv[2]);
-const require = createRequire(join(root, 'noop.js'));
+// The folder whose packages provide the oracle (the corpus itself by default).
+const modules = resolve(process.argv[3] ?? process.argv[2]);
+const require = createRequire(join(modules, 'noop.js'));
 const { init, parse } = require('es-module-lexer');
 
 function collect(dir, out) {

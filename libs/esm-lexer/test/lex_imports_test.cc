@@ -244,6 +244,8 @@ TEST(LexImportsSlashes, RegexVersusDivision) {
       {"if (a) {} else {} /import('y')/", {}},
       {"const f = () => {} /import('y')/", {}},
       {"class A {} /import('y')/", {}},
+      {"{} /import('y')/", {}},
+      {"{}/=import('y')/", {}},
       {"typeof /import('y')/", {}},
       {"x = a in /import('y')/", {}},
       {"yield /import('y')/", {}},
