@@ -142,6 +142,10 @@ JsonError JsonReader::error_at_next(std::string message) const {
   return error_at(pos_ + 1, std::move(message));
 }
 
+JsonError JsonReader::error_at_key(std::string message) const {
+  return error_at(key_end_, std::move(message));
+}
+
 void JsonReader::skip_whitespace() {
   while (pos_ < text_.size() && is_whitespace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
 }
@@ -494,6 +498,7 @@ Result<bool, JsonError> JsonReader::next_key(std::string_view& key, std::string&
   size_t start = 0, end = 0;
   VARLO_TRY_VOID(scan_string(&scratch, escaped, start, end));
   key = escaped ? std::string_view(scratch) : text_.substr(start, end - start);
+  key_end_ = pos_;
   skip_whitespace();
   if (at_end()) return unexpected(error_at_next(std::string(kEofObject)));
   if (text_[pos_] != ':') return unexpected(error_at_next("expected `:`"));

@@ -73,6 +73,9 @@ class JsonReader {
   JsonError error_at_consumed(std::string message) const;
   // An error positioned at the next byte (the last byte at the end of the text).
   JsonError error_at_next(std::string message) const;
+  // An error positioned at the closing quote of the key last read by next_key (for keys that
+  // are refused, such as a repeated field).
+  JsonError error_at_key(std::string message) const;
 
   // Consumes a scalar that is due (containers are not consumed) and returns the error
   // "invalid type: <found>, expected <expected>" positioned after it.
@@ -93,6 +96,7 @@ class JsonReader {
 
   std::string_view text_;
   size_t pos_ = 0;
+  size_t key_end_ = 0;  // just after the closing quote of the last key
   uint32_t depth_ = 0;
   // Whether the container at each depth has not yet had an element.
   std::bitset<kMaxDepth + 1> first_;
