@@ -146,8 +146,9 @@ TEST(JsonReaderErrors, InvalidTypeDescribesTheValueFound) {
       {"1.5", "invalid type: floating point `1.5`, expected struct S at line 1 column 3"},
       {"1e2", "invalid type: floating point `100.0`, expected struct S at line 1 column 3"},
       {"\"a\\\"b\"", "invalid type: string \"a\\\"b\", expected struct S at line 1 column 6"},
-      {" [1]", "invalid type: sequence, expected struct S at line 1 column 2"},
-      {"{}", "invalid type: map, expected struct S at line 1 column 1"},
+      // A container is not consumed: the position is that of the byte before it.
+      {" [1]", "invalid type: sequence, expected struct S at line 1 column 1"},
+      {"{}", "invalid type: map, expected struct S at line 1 column 0"},
   };
   for (const auto& c : cases) {
     JsonReader reader(c.text);

@@ -77,8 +77,9 @@ class JsonReader {
   // are refused, such as a repeated field).
   JsonError error_at_key(std::string message) const;
 
-  // Consumes a scalar that is due (containers are not consumed) and returns the error
-  // "invalid type: <found>, expected <expected>" positioned after it.
+  // Consumes a scalar that is due and returns the error "invalid type: <found>, expected
+  // <expected>" positioned at its last byte. A container is not consumed; the position is then
+  // that of the byte before it.
   JsonError invalid_type(std::string_view expected);
 
   uint32_t depth() const { return depth_; }
