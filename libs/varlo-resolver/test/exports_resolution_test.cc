@@ -28,8 +28,7 @@ class ExportsResolutionTest : public ::testing::Test {
 
   // "path:<path relative to the package directory>", "package:<text>" or the error's name.
   std::string exports(std::string_view json, std::string_view subpath,
-                      ExportsCondition conditions = kImport,
-                      std::vector<std::string> custom = {}) {
+                      ExportsCondition conditions = kImport, std::vector<std::string> custom = {}) {
     PackageJson p = package(json);
     ActiveConditions active{conditions, custom};
     return describe(resolve_package_exports(p, subpath, active, cache_));
@@ -77,8 +76,7 @@ TEST_F(ExportsResolutionTest, PatternSpecificity) {
   EXPECT_EQ(exports(R"({"exports": {"./a/*": "./1/*", "#a/*": "./2/*"}})", "a/x"), "path:2/x");
   EXPECT_EQ(exports(R"({"exports": {"./a/*": "./1/*", "./b/*": "./2/*"}})", "a/x"), "path:1/x");
   // Two stars never match.
-  EXPECT_EQ(exports(R"({"exports": {"./a/*/b/*": "./x/*"}})", "a/1/b/2"),
-            "PackagePathNotExported");
+  EXPECT_EQ(exports(R"({"exports": {"./a/*/b/*": "./x/*"}})", "a/1/b/2"), "PackagePathNotExported");
   // An empty pattern match leaves the target as written.
   EXPECT_EQ(exports(R"({"exports": {"./foo/*": "./dist/*.js"}})", "foo/"), "path:dist/*.js");
   // The trailer must fit after the base.
@@ -116,8 +114,7 @@ TEST_F(ExportsResolutionTest, ArraysSkipFailedElementsButConditionErrorsAreFinal
 }
 
 TEST_F(ExportsResolutionTest, ConditionsApplyInFileOrder) {
-  EXPECT_EQ(exports(R"({"exports": {"default": "./d.js", "import": "./i.js"}})", ""),
-            "path:d.js");
+  EXPECT_EQ(exports(R"({"exports": {"default": "./d.js", "import": "./i.js"}})", ""), "path:d.js");
   const char* both = R"({"exports": {"import": "./i.js", "require": "./r.js"}})";
   EXPECT_EQ(exports(both, "", kRequire), "path:r.js");
   EXPECT_EQ(exports(both, "", kImport), "path:i.js");
@@ -127,7 +124,8 @@ TEST_F(ExportsResolutionTest, ConditionsApplyInFileOrder) {
                     kRequire | ExportsCondition::NODE),
             "path:d.js");
   // Custom condition names apply only when requested.
-  const char* custom = R"({"exports": {"my-env": "./m.js", "Import": "./I.js", "default": "./d.js"}})";
+  const char* custom =
+      R"({"exports": {"my-env": "./m.js", "Import": "./I.js", "default": "./d.js"}})";
   EXPECT_EQ(exports(custom, "", kImport, {"my-env"}), "path:m.js");
   EXPECT_EQ(exports(custom, "", kImport), "path:d.js");
   EXPECT_EQ(exports(custom, "", kImport, {"Import"}), "path:I.js");

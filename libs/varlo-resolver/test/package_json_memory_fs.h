@@ -12,8 +12,12 @@ namespace varlo::resolver::testing {
 
 class MemoryFileSystem final : public FileSystem {
  public:
-  void add_file(std::string path, std::string content) { files_[std::move(path)] = std::move(content); }
-  void add_link(std::string path, std::string target) { links_[std::move(path)] = std::move(target); }
+  void add_file(std::string path, std::string content) {
+    files_[std::move(path)] = std::move(content);
+  }
+  void add_link(std::string path, std::string target) {
+    links_[std::move(path)] = std::move(target);
+  }
 
   Result<std::string, SharedIoError> read_text(std::string_view path) const override {
     auto it = files_.find(std::string(path));

@@ -16,7 +16,7 @@ class PackageJsonRead : public ::testing::Test {
 
   // Decodes `text` as /p/pkg/package.json.
   Result<PackageJson, ResolverError> decode(std::string_view text,
-                                           std::string_view path = "/p/pkg/package.json") {
+                                            std::string_view path = "/p/pkg/package.json") {
     return PackageJson::decode(text, cache_.intern(path), cache_);
   }
 
@@ -75,7 +75,8 @@ TEST_F(PackageJsonRead, EntryFieldsAreResolvedAgainstThePackageDirectory) {
   };
   for (const auto& c : cases) EXPECT_EQ(path_of(ok(c.json).main), c.main) << c.json;
 
-  PackageJson p = ok(R"({"module": "./m.mjs", "types": "t.d.ts", "tsconfig": "./tsconfig.base.json"})");
+  PackageJson p =
+      ok(R"({"module": "./m.mjs", "types": "t.d.ts", "tsconfig": "./tsconfig.base.json"})");
   EXPECT_EQ(path_of(p.module), "/p/pkg/m.mjs");
   EXPECT_EQ(path_of(p.types), "/p/pkg/t.d.ts");
   EXPECT_EQ(path_of(p.tsconfig), "/p/pkg/tsconfig.base.json");
@@ -105,10 +106,9 @@ TEST_F(PackageJsonRead, AFieldOfTheWrongShapeTakesItsDefaultAndTheRestIsRead) {
 
   // One bad element anywhere inside a field makes the whole field take its default.
   EXPECT_EQ(ok(R"({"exports": ["./a.js", 5]})").exports.kind(), ExportsField::Kind::None);
-  EXPECT_EQ(ok(R"({"exports": {".": {"import": true}}})").exports.kind(),
-            ExportsField::Kind::None);
-  EXPECT_TRUE(ok(R"({"alias": {"": "x"}})").alias.empty());      // key refused by the parser
-  EXPECT_TRUE(ok(R"({"alias": {"a": ""}})").alias.empty());      // value refused by the parser
+  EXPECT_EQ(ok(R"({"exports": {".": {"import": true}}})").exports.kind(), ExportsField::Kind::None);
+  EXPECT_TRUE(ok(R"({"alias": {"": "x"}})").alias.empty());        // key refused by the parser
+  EXPECT_TRUE(ok(R"({"alias": {"a": ""}})").alias.empty());        // value refused by the parser
   EXPECT_TRUE(ok(R"({"alias": {"a": {"g": 1}}})").alias.empty());  // object without global
   EXPECT_TRUE(ok(R"({"alias": {"a": 1, "b": "c"}})").alias.empty());
   EXPECT_EQ(ok(R"({"sideEffects": ["a", 1]})").side_effects.kind(), SideEffects::Kind::None);
@@ -151,7 +151,8 @@ TEST_F(PackageJsonRead, RepeatedNestedKeysKeepTheFirstPositionAndTheLastValue) {
   EXPECT_EQ(m.entries()[0].key, ExportsKey{ExportsKey::Pattern{"a"}});
   EXPECT_EQ(m.entries()[0].value.as_path()->path(), "/p/pkg/3.js");
   ASSERT_EQ(p.alias.size(), 3u);
-  EXPECT_EQ(p.alias.entries()[2].value.as_specifier()->get_if<Specifier::Package>()->name.view(), "r");
+  EXPECT_EQ(p.alias.entries()[2].value.as_specifier()->get_if<Specifier::Package>()->name.view(),
+            "r");
 }
 
 TEST_F(PackageJsonRead, PlainExportsTargetsBecomePaths) {

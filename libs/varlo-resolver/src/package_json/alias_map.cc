@@ -19,14 +19,18 @@ bool has_glob_characters(std::string_view s) {
 
 bool key_is_glob(const Specifier& key) {
   switch (key.kind()) {
-    case Specifier::Kind::Relative: return has_glob_characters(key.get_if<Specifier::Relative>()->path);
-    case Specifier::Kind::Absolute: return has_glob_characters(key.get_if<Specifier::Absolute>()->path);
-    case Specifier::Kind::Tilde: return has_glob_characters(key.get_if<Specifier::Tilde>()->path);
+    case Specifier::Kind::Relative:
+      return has_glob_characters(key.get_if<Specifier::Relative>()->path);
+    case Specifier::Kind::Absolute:
+      return has_glob_characters(key.get_if<Specifier::Absolute>()->path);
+    case Specifier::Kind::Tilde:
+      return has_glob_characters(key.get_if<Specifier::Tilde>()->path);
     case Specifier::Kind::Package: {
       auto* p = key.get_if<Specifier::Package>();
       return has_glob_characters(p->name) || has_glob_characters(p->subpath);
     }
-    default: return false;  // other kinds only ever match exactly
+    default:
+      return false;  // other kinds only ever match exactly
   }
 }
 
@@ -41,7 +45,8 @@ size_t SpecifierHash::operator()(const Specifier& s) const {
           h = mix(mix(h, alt.name), alt.subpath);
         } else if constexpr (std::is_same_v<T, Specifier::Builtin>) {
           h = mix(mix(h, alt.scheme), alt.module);
-        } else if constexpr (std::is_same_v<T, Specifier::Hash> || std::is_same_v<T, Specifier::Url>) {
+        } else if constexpr (std::is_same_v<T, Specifier::Hash> ||
+                             std::is_same_v<T, Specifier::Url>) {
           h = mix(h, alt.text);
         } else {
           h = mix(h, alt.path);

@@ -19,7 +19,9 @@ ExportsKey parse_exports_key(std::string_view text) {
   return ExportsKey{ExportsKey::CustomCondition{std::string(text)}};
 }
 
-ExportsMap::ExportsMap(const ExportsMap& other) : entries_(other.entries_) { rebuild_index(); }
+ExportsMap::ExportsMap(const ExportsMap& other) : entries_(other.entries_) {
+  rebuild_index();
+}
 
 ExportsMap::ExportsMap(ExportsMap&& other) noexcept
     : entries_(std::move(other.entries_)), pattern_index_(std::move(other.pattern_index_)) {}
@@ -40,8 +42,12 @@ ExportsMap& ExportsMap::operator=(ExportsMap&& other) noexcept {
 
 ExportsMap::~ExportsMap() = default;
 
-std::vector<ExportsEntry>::const_iterator ExportsMap::begin() const { return entries_.begin(); }
-std::vector<ExportsEntry>::const_iterator ExportsMap::end() const { return entries_.end(); }
+std::vector<ExportsEntry>::const_iterator ExportsMap::begin() const {
+  return entries_.begin();
+}
+std::vector<ExportsEntry>::const_iterator ExportsMap::end() const {
+  return entries_.end();
+}
 
 void ExportsMap::rebuild_index() {
   pattern_index_.clear();
@@ -90,6 +96,8 @@ void ExportsMap::insert_or_assign(ExportsKey key, ExportsField value) {
   }
 }
 
-bool operator==(const ExportsMap& a, const ExportsMap& b) { return a.entries_ == b.entries_; }
+bool operator==(const ExportsMap& a, const ExportsMap& b) {
+  return a.entries_ == b.entries_;
+}
 
 }  // namespace varlo::resolver

@@ -45,9 +45,12 @@ const CowStr* path_of(const Specifier& s) {
 // A specifier of the same path kind as `like` with `path`.
 Specifier with_path(const Specifier& like, std::string path) {
   switch (like.kind()) {
-    case Specifier::Kind::Absolute: return Specifier{Specifier::Absolute{CowStr(std::move(path))}};
-    case Specifier::Kind::Tilde: return Specifier{Specifier::Tilde{CowStr(std::move(path))}};
-    default: return Specifier{Specifier::Relative{CowStr(std::move(path))}};
+    case Specifier::Kind::Absolute:
+      return Specifier{Specifier::Absolute{CowStr(std::move(path))}};
+    case Specifier::Kind::Tilde:
+      return Specifier{Specifier::Tilde{CowStr(std::move(path))}};
+    default:
+      return Specifier{Specifier::Relative{CowStr(std::move(path))}};
   }
 }
 
@@ -101,7 +104,8 @@ std::optional<AliasValue> lookup_in(const PackageJson& package, const Specifier&
                                     Fields fields) {
   if (auto v = lookup_alias(package.alias, specifier)) return v;
   if (has_any(fields, Fields::BROWSER)) {
-    if (const AliasMap* browser = package.browser.as_map()) return lookup_alias(*browser, specifier);
+    if (const AliasMap* browser = package.browser.as_map())
+      return lookup_alias(*browser, specifier);
   }
   return std::nullopt;
 }
@@ -216,8 +220,10 @@ bool has_side_effects(const PackageJson& package, std::string_view file_path) {
   }
   if (!is_valid_utf8(relative)) return true;
   switch (package.side_effects.kind()) {
-    case SideEffects::Kind::None: return true;
-    case SideEffects::Kind::Boolean: return std::get<bool>(package.side_effects.value);
+    case SideEffects::Kind::None:
+      return true;
+    case SideEffects::Kind::Boolean:
+      return std::get<bool>(package.side_effects.value);
     case SideEffects::Kind::String:
       return side_effect_pattern_matches(std::get<std::string>(package.side_effects.value),
                                          relative);

@@ -39,7 +39,8 @@ std::optional<PackageEntry> PackageJson::entry(Fields fields, Cache& cache) cons
       return PackageEntry{path.resolve_relative(cache, *text), "browser"};
     }
     if (auto* map = browser.as_map()) {
-      if (auto p = own_name_entry(*this, *map, cache)) return PackageEntry{std::move(*p), "browser"};
+      if (auto p = own_name_entry(*this, *map, cache))
+        return PackageEntry{std::move(*p), "browser"};
     }
   }
   if (has_any(fields, Fields::MODULE) && module) return PackageEntry{*module, "module"};

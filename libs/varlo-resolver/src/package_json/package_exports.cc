@@ -10,7 +10,9 @@ namespace {
 
 using Kind = PackageJsonErrorKind;
 
-ExportsResult fail(Kind kind) { return unexpected(kind); }
+ExportsResult fail(Kind kind) {
+  return unexpected(kind);
+}
 
 // `text` with every "*" replaced by `match` (unchanged when `match` is empty).
 std::string substitute_star(std::string_view text, std::string_view match) {
@@ -45,8 +47,10 @@ ExportsResult resolve_target(const ExportsField& target, std::string_view patter
                              bool is_imports, const ActiveConditions& active,
                              const PackageJson& package, Cache& cache) {
   switch (target.kind()) {
-    case ExportsField::Kind::None: return ExportsResolution{};
-    case ExportsField::Kind::Path: return ExportsResolution{{*target.as_path()}};
+    case ExportsField::Kind::None:
+      return ExportsResolution{};
+    case ExportsField::Kind::Path:
+      return ExportsResolution{{*target.as_path()}};
     case ExportsField::Kind::String: {
       const std::string& text = *target.as_string();
       if (text.size() >= 2 && text[0] == '.' && text[1] == '/') {
@@ -157,10 +161,13 @@ ExportsResult resolve_package_exports(const PackageJson& package, std::string_vi
   } else {
     const ExportsField* target = nullptr;
     switch (exports.kind()) {
-      case ExportsField::Kind::None: return fail(Kind::PackagePathNotExported);
+      case ExportsField::Kind::None:
+        return fail(Kind::PackagePathNotExported);
       case ExportsField::Kind::String:
       case ExportsField::Kind::Path:
-      case ExportsField::Kind::Array: target = &exports; break;
+      case ExportsField::Kind::Array:
+        target = &exports;
+        break;
       case ExportsField::Kind::Map:
         if (has_main) {
           target = &map->find(ExportsKey{ExportsKey::Main{}})->value;

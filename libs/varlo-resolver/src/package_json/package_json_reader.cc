@@ -20,9 +20,9 @@ using support::JsonReader;
 template <class T>
 using JResult = Result<T, JsonError>;
 
-#define VARLO_JSON_TRY(var, expr)                                 \
-  auto var##_r = (expr);                                          \
-  if (!var##_r) return unexpected(std::move(var##_r).error());    \
+#define VARLO_JSON_TRY(var, expr)                              \
+  auto var##_r = (expr);                                       \
+  if (!var##_r) return unexpected(std::move(var##_r).error()); \
   auto var = std::move(*var##_r)
 
 enum Field : uint8_t {
@@ -149,7 +149,8 @@ class Decoder {
         if (ok) out.value = std::move(map);
         return ok;
       }
-      default: return skip();
+      default:
+        return skip();
     }
   }
 
@@ -223,7 +224,8 @@ class Decoder {
         out.value = AliasValue::Global{std::move(*global)};
         return true;
       }
-      default: return skip();
+      default:
+        return skip();
     }
   }
 
@@ -289,7 +291,8 @@ class Decoder {
         out.value = b;
         return true;
       }
-      default: return skip();
+      default:
+        return skip();
     }
   }
 
@@ -312,7 +315,8 @@ class Decoder {
         if (ok) out.value = std::move(map);
         return ok;
       }
-      default: return skip();
+      default:
+        return skip();
     }
   }
 
@@ -340,7 +344,8 @@ class Decoder {
         if (ok) out.value = std::move(list);
         return ok;
       }
-      default: return skip();
+      default:
+        return skip();
     }
   }
 
@@ -381,10 +386,14 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
       }
       return ok;
     }
-    case MAIN: return d.decode_optional_string(out.main);
-    case MODULE: return d.decode_optional_string(out.module);
-    case TSCONFIG: return d.decode_optional_string(out.tsconfig);
-    case TYPES: return d.decode_optional_string(out.types);
+    case MAIN:
+      return d.decode_optional_string(out.main);
+    case MODULE:
+      return d.decode_optional_string(out.module);
+    case TSCONFIG:
+      return d.decode_optional_string(out.tsconfig);
+    case TYPES:
+      return d.decode_optional_string(out.types);
     case SOURCE: {
       SourceField v;
       VARLO_JSON_TRY(ok, d.decode_source(v));
@@ -421,7 +430,8 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
       if (ok) out.side_effects = std::move(v);
       return ok;
     }
-    case FIELD_COUNT: break;
+    case FIELD_COUNT:
+      break;
   }
   return false;
 }
@@ -490,7 +500,8 @@ class ExportsWalk {
           }
         }
         return;
-      default: return;
+      default:
+        return;
     }
   }
 
@@ -523,8 +534,8 @@ Result<PackageJson, ResolverError> PackageJson::decode(std::string_view text,
   auto decoded = decode_serialized(text);
   if (!decoded) {
     const JsonError& e = decoded.error();
-    return unexpected(ResolverError::json(std::string(path.path()), e.line, e.column,
-                                          e.to_string()));
+    return unexpected(
+        ResolverError::json(std::string(path.path()), e.line, e.column, e.to_string()));
   }
   Serialized& s = *decoded;
   std::optional<bool> local;  // computed at most once, only when needed
