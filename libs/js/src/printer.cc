@@ -112,6 +112,10 @@ void Printer::text(std::string_view s) {
 
 void Printer::newline() {
   pending_newline_ = false;
+  while (!line_start_ && !out_.empty() && out_.back() == ' ') {
+    out_.pop_back();
+    --column_;
+  }
   out_.push_back('\n');
   ++line_;
   column_ = 0;
@@ -183,11 +187,13 @@ void Printer::write_comment(const Comment& c, bool own_line) {
 }
 
 void Printer::leading_comments(const Node* n, bool own_line) {
-  if (comments_ == nullptr || n->span.start == NO_POSITION) return;
-  comments_->take_leading(n->span.start, [&](const Comment& c) {
-    write_comment(c, own_line);
-    flush_comment_space();
-  });
+  if (comments_ == nullptr || !in_source(n->span.start)) return;
+  // Everything between the last written position and this node comes first: leading comments
+  // of the node, and comments that sat between tokens since.
+  const Pos start = n->span.start;
+  const Pos from = cursor_ != NO_POSITION && cursor_ < start ? cursor_ : start;
+  comments_in(from, start, own_line);
+  if (start > cursor_) cursor_ = start;
 }
 
 void Printer::trailing_comments(const Node* n) {
@@ -197,19 +203,29 @@ void Printer::trailing_comments(const Node* n) {
 }
 
 void Printer::comments_in(Pos from, Pos to, bool own_line) {
-  if (comments_ == nullptr || !same_source(from, to)) return;
-  if (!comments_->has_untaken_leading_in(from, to) &&
-      !comments_->has_untaken_trailing_in(from, to)) {
-    return;
+  if (comments_ == nullptr || !in_source(from) || !in_source(to) || from > to) return;
+  const bool leading = comments_->has_untaken_leading_in(from, to);
+  const bool trailing = comments_->has_untaken_trailing_in(from, to);
+  if (!leading && !trailing) return;
+  struct Found {
+    Comment comment;
+    bool trailing;
+  };
+  std::vector<Found> found;
+  if (leading) {
+    comments_->take_leading_in(from, to, [&](const Comment& c) { found.push_back({c, false}); });
   }
-  std::vector<Comment> found;
-  comments_->take_leading_in(from, to, [&](const Comment& c) { found.push_back(c); });
-  comments_->take_trailing_in(from, to, [&](const Comment& c) { found.push_back(c); });
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Comment& a, const Comment& b) { return a.span.start < b.span.start; });
-  for (const Comment& c : found) {
-    if (own_line && !line_start_ && !pending_newline_) newline();
-    write_comment(c, own_line);
+  if (trailing) {
+    comments_->take_trailing_in(from, to, [&](const Comment& c) { found.push_back({c, true}); });
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.comment.span.start < b.comment.span.start;
+  });
+  for (const Found& f : found) {
+    // A comment that followed a token on its line stays on that line.
+    const bool own = own_line && !f.trailing;
+    if (own && !line_start_ && !pending_newline_) newline();
+    write_comment(f.comment, own);
     flush_comment_space();
   }
 }
@@ -236,6 +252,10 @@ bool Printer::has_line_comment_at(Pos pos) const {
 
 Result<PrintOutput, PrintError> Printer::run(const Program& p) {
   if (comments_ != nullptr) comments_->reset_taken();
+  if (const SourceFile* f = registry_.find(p.span.start)) {
+    source_lo_ = f->base();
+    source_hi_ = f->end();
+  }
   out_.reserve(4096);
   program(p);
   if (failed_) return unexpected(PrintError{error_});
@@ -268,7 +288,6 @@ void Printer::statement_list(const NodeList& list, bool prologue, Pos close) {
     if (s == nullptr) continue;
     if (!first && !line_start_) newline();
     first = false;
-    if (prev != NO_POSITION && s->span.start != NO_POSITION) comments_in(prev, s->span.start, true);
     if (!line_start_ && !pending_newline_ && prev != NO_POSITION) newline();
     const bool directive =
         prologue && s->kind == NodeKind::ExprStmt && static_cast<const ExprStmt*>(s)->is_directive;
@@ -954,7 +973,10 @@ void Printer::attributes(const Node* attrs) {
   space();
   word("with");
   space();
+  const bool saved = inline_objects_;
+  inline_objects_ = true;
   expr(attrs, Prec::PRIMARY);
+  inline_objects_ = saved;
 }
 
 void Printer::import_decl(const ImportDecl& d) {

@@ -455,7 +455,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::ArrayPattern: {
       const NodeList& elems = n->kind == NodeKind::ArrayExpr ? n->as<ArrayExpr>()->elements
                                                              : n->as<ArrayPattern>()->elements;
-      const bool multi = multi_line(n->span, elems.size());
+      // Arrays print on one line and objects with properties on several, whatever the input
+      // layout: the layout then depends on the tree alone, so reprinting is stable.
+      const bool multi = false;
       punct("[");
       if (multi) indent();
       for (std::uint32_t i = 0; i < elems.size(); ++i) {
@@ -483,7 +485,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::ObjectPattern: {
       const NodeList& props = n->kind == NodeKind::ObjectExpr ? n->as<ObjectExpr>()->properties
                                                               : n->as<ObjectPattern>()->properties;
-      const bool multi = multi_line(n->span, props.size());
+      const bool multi = n->kind == NodeKind::ObjectExpr && !inline_objects_;
       punct("{");
       if (props.empty()) {
         if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
@@ -837,15 +839,6 @@ void Printer::text_token(std::string_view s) {
   // before it except after an identifier character, which cannot be its first character.
   push(s.substr(0, 1));
   text(s.substr(1));
-}
-
-bool Printer::multi_line(Span span, std::size_t count) const {
-  if (count == 0) return false;
-  if (!span.has_position()) return false;
-  const SourceFile* f = registry_.find(span.start);
-  if (f == nullptr || !f->contains(span.end)) return false;
-  return f->line_of_offset(f->offset_of(span.start)) !=
-         f->line_of_offset(f->offset_of(span.end > span.start ? span.end - 1 : span.end));
 }
 
 void Printer::arguments(const NodeList& args, Span owner) {

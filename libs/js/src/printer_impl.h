@@ -106,7 +106,6 @@ class Printer {
   void num_lit(const NumLit& n);
   void str_lit(const StrLit& s);
   void text_token(std::string_view s);
-  bool multi_line(Span span, std::size_t count) const;
   Prec prec_of(const Node* n) const;
 
   // --- JSX and TypeScript (printer_typescript.cc)
@@ -147,6 +146,7 @@ class Printer {
   void leading_comments(const Node* n, bool own_line);
   void trailing_comments(const Node* n);
   void comments_in(Pos from, Pos to, bool own_line);
+  bool in_source(Pos p) const { return p != NO_POSITION && p >= source_lo_ && p <= source_hi_; }
   void write_comment(const Comment& c, bool own_line);
   void flush_comment_space();
   bool followed_by_line_break(const Comment& c) const;
@@ -168,6 +168,12 @@ class Printer {
   bool pending_newline_ = false;
   // A block comment was written inline: a space separates it from the next token.
   bool space_after_comment_ = false;
+  // Object literals print on one line (import attributes).
+  bool inline_objects_ = false;
+  // Comments up to this position have been written (positions of the printed program's source).
+  Pos cursor_ = NO_POSITION;
+  Pos source_lo_ = NO_POSITION;
+  Pos source_hi_ = NO_POSITION;
   // The statement being printed stands in a directive prologue.
   bool prologue_ = false;
   // Trailing comments at this position belong to the statement being printed, which writes

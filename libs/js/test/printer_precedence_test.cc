@@ -256,9 +256,11 @@ TEST(PrinterLiterals, CreatedValuesPrintAsLiterals) {
       t.object({t.prop(t.id("ok"), t.num(1)), t.prop(t.str("my-key"), t.str("v")),
                 t.prop(t.str("class"),
                        t.array({t.num(1e21), make_bool(t.arena_, true), make_null(t.arena_)}))});
-  EXPECT_EQ(t.print({t.stmt(t.call(
-                t.id("f"), {o, make_regex(t.arena_, "a/b", "gv"), make_regex(t.arena_, "", "")}))}),
-            "f({ ok: 1, \"my-key\": \"v\", \"class\": [1e+21, true, null] }, /a/b/gv, /(?:)/);\n");
+  EXPECT_EQ(
+      t.print({t.stmt(t.call(
+          t.id("f"), {o, make_regex(t.arena_, "a/b", "gv"), make_regex(t.arena_, "", "")}))}),
+      "f({\n    ok: 1,\n    \"my-key\": \"v\",\n    \"class\": [1e+21, true, null]\n}, /a/b/gv, "
+      "/(?:)/);\n");
 }
 
 TEST(PrinterFailure, MissingChildIsAnError) {

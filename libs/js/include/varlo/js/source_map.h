@@ -50,6 +50,9 @@ class SourceMapBuilder {
     points_.push_back(MappingPoint{source_pos, generated_line, generated_column});
   }
   void add(const MappingPoint& point) { points_.push_back(point); }
+  void add_all(const std::vector<MappingPoint>& points) {
+    points_.insert(points_.end(), points.begin(), points.end());
+  }
   void reserve(std::size_t n) { points_.reserve(n); }
 
   SourceMap build() const;
