@@ -1,0 +1,305 @@
+// Internal state and grammar functions of the parser (see parser.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "varlo/js/ast.h"
+#include "varlo/js/ast_context.h"
+#include "varlo/js/lexer.h"
+#include "varlo/js/parser.h"
+
+namespace varlo::js::detail {
+
+// Per-function grammar context, saved and restored around function and class boundaries.
+struct Context {
+  bool strict = false;
+  bool in_function = false;     // `return` allowed
+  bool in_async = false;        // `await` is an operator
+  bool in_generator = false;    // `yield` is an operator
+  bool in_class_field = false;  // `arguments` not allowed
+  bool in_static_block = false;
+  bool allow_new_target = false;
+  bool allow_super_prop = false;
+  bool allow_super_call = false;
+  bool in_params = false;   // `yield` and `await` expressions are errors
+  bool in_ambient = false;  // TypeScript `declare` context
+  bool in_iteration = false;
+  bool in_switch = false;
+  bool top_level_await = false;  // module top level
+  std::uint32_t label_base = 0;
+};
+
+struct Label {
+  Atom name;
+  Pos label_start;
+  Pos body_start;
+  bool is_loop;
+};
+
+// How a parenthesised arrow head looks from its first tokens.
+enum class Tri : std::uint8_t { False, True, Unknown };
+
+class Parser {
+ public:
+  Parser(std::string_view text, Pos base, AstContext& cx, const ParseOptions& options, bool module);
+
+  Program* parse_program();
+  Node* parse_standalone_expression();
+
+  bool failed() const { return failed_; }
+  const ParseError& error() const { return error_; }
+  bool saw_module_syntax() const { return saw_module_syntax_; }
+  bool wants_module_restart() const { return restart_as_module_; }
+  Lexer& lexer() { return lx_; }
+
+ private:
+  friend struct Speculation;
+
+  // ---- tokens
+  const Token& t() const { return lx_.token(); }
+  Tok ty() const { return lx_.token().type; }
+  bool at(Tok k) const { return lx_.token().type == k; }
+  bool at_kw(Kw k) const {
+    const Token& tk = lx_.token();
+    return tk.type == Tok::Name && tk.kw == k && !tk.escaped;
+  }
+  bool at_name() const { return lx_.token().type == Tok::Name; }
+  Pos start() const { return lx_.pos_of(lx_.token().start); }
+  Pos tok_end() const { return lx_.pos_of(lx_.token().end); }
+  Pos last_end() const { return lx_.pos_of(lx_.prev_end()); }
+  Span span_from(Pos s) const { return Span{s, last_end()}; }
+  void next();
+  bool eat(Tok k) {
+    if (!at(k)) return false;
+    next();
+    return true;
+  }
+  bool eat_kw(Kw k) {
+    if (!at_kw(k)) return false;
+    next();
+    return true;
+  }
+  void expect(Tok k);
+  void expect_kw(Kw k);
+  void expect_gt();  // `>` closing type arguments, splitting `>>` and the like
+  void semicolon();
+  bool can_insert_semicolon() const {
+    return at(Tok::Semi) || at(Tok::RBrace) || at(Tok::Eof) || t().nl_before;
+  }
+  // Peeks at the token after the current one.
+  Token peek();
+  std::string describe_current() const;
+
+  // ---- errors
+  void fail(std::string message, Span span);
+  void fail_here(std::string message) { fail(std::move(message), Span{start(), tok_end()}); }
+  void unexpected();
+  Node* invalid();
+
+  // ---- nodes and lists
+  template <class T>
+  T* mk(Pos s) {
+    return cx_.arena.make<T>(Span{s, s});
+  }
+  template <class T>
+  T* done(T* n) {
+    n->span.end = last_end();
+    return n;
+  }
+  std::size_t mark() const { return scratch_.size(); }
+  void push(Node* n) { scratch_.push_back(n); }
+  NodeList take(std::size_t mark);
+  Ident* make_ident_from_token();
+  Atom intern(std::string_view s) { return cx_.atoms.intern(s); }
+
+  // ---- statements (parse_statement.cc)
+  void parse_directives_and_body(std::size_t m, bool top_level, bool function_body,
+                                 Node* params_simple_check);
+  Node* parse_statement_list_item();
+  Node* parse_statement();
+  Node* parse_statement_inner();
+  Node* parse_block();
+  Node* parse_var_decl(VarKind kind, bool in_for, Pos s);
+  Node* parse_if();
+  Node* parse_for();
+  Node* parse_while();
+  Node* parse_do_while();
+  Node* parse_return();
+  Node* parse_break_continue(bool is_break);
+  Node* parse_throw();
+  Node* parse_try();
+  Node* parse_switch();
+  Node* parse_with();
+  Node* parse_labeled_or_expression();
+  Node* parse_loop_body(Pos loop_start);
+  Node* parse_function_decl(Pos s, bool is_async, bool declare, bool allow_anonymous);
+  Node* parse_class(Pos s, bool is_decl, bool declare, bool is_abstract, bool allow_anonymous);
+  Node* parse_class_member();
+  Node* parse_import_decl(Pos s);
+  Node* parse_export_decl(Pos s);
+  Node* parse_module_export_name();
+  Node* parse_attributes(bool* is_assert);
+  bool at_let_declaration();
+  bool at_using_declaration(bool in_for);
+  bool at_await_using_declaration(bool in_for);
+  bool at_async_function();
+  void mark_loop_labels(Pos loop_start);
+
+  // ---- functions (parse_function.cc)
+  // Parses `(params)`, an optional return type and the body into `fn`.
+  void parse_function_rest(Function* fn, bool is_async, bool is_generator, bool is_method,
+                           bool is_constructor, bool allow_no_body, MethodKind accessor);
+  void parse_params(NodeList* out, bool* simple);
+  Node* parse_param();
+  void parse_function_body_into(Node** body, bool is_async, bool is_generator, bool simple_params,
+                                const NodeList& params, bool is_arrow, bool is_method);
+  Node* try_parse_arrow(bool is_async, Pos s);
+  Node* parse_arrow_from_ident(Ident* param, bool is_async, Pos s);
+  Node* parse_arrow_body(ArrowFunction* fn, bool is_async);
+  Tri is_paren_arrow_ahead();
+  void check_params(const NodeList& params, bool simple, bool strict, bool arrow_or_method);
+  void collect_bound_names(Node* pattern, std::vector<Ident*>& out);
+
+  // ---- expressions (parse_expression.cc)
+  Node* parse_expression();
+  Node* parse_assign();
+  Node* parse_assign_inner();
+  Node* parse_yield(Pos s);
+  Node* parse_conditional(Node* test, Pos s);
+  Node* parse_binary(int min_prec, Node* left, Pos s);
+  Node* parse_unary();
+  Node* parse_unary_inner();
+  Node* parse_postfix();
+  Node* parse_lhs(bool no_call);
+  Node* parse_call_tail(Node* callee, Pos s, bool no_call);
+  Node* parse_primary();
+  Node* parse_paren_expr();
+  Node* parse_array_literal();
+  Node* parse_object_literal();
+  Node* parse_property_name(bool* computed, bool allow_private);
+  Node* parse_object_member();
+  Node* parse_method(Pos s, bool is_async, bool is_generator, MethodKind kind);
+  Node* parse_template(Node* tag, Pos s, Node* type_args);
+  Node* parse_template_literal(bool tagged);
+  TemplateElement* make_template_element(bool tagged);
+  Node* parse_new();
+  Node* parse_import_expr(Pos s);
+  Node* parse_function_expr(Pos s, bool is_async);
+  void parse_arguments(NodeList* out);
+  Node* parse_number_literal();
+  Node* parse_string_literal();
+  Node* parse_regex_literal();
+  Node* parse_ident_reference();
+  Node* parse_binding_ident();
+  Node* parse_binding_pattern();
+  Node* parse_binding_element();
+  Node* parse_array_pattern();
+  Node* parse_object_pattern();
+  // Turns an expression parsed as the cover grammar into an assignment target.
+  Node* to_assign_target(Node* expr, bool allow_pattern);
+  bool is_simple_target(Node* expr);
+  void check_ident_reference(std::string_view name, Kw kw, bool escaped, Span span);
+  void check_binding_name(std::string_view name, Kw kw, bool escaped, Span span);
+  void check_strict_assign_target(Node* target);
+
+  // ---- TypeScript (parse_typescript.cc)
+  Node* parse_type();
+  Node* parse_type_inner();
+  Node* parse_type_no_conditional();
+  Node* parse_union_type();
+  Node* parse_intersection_type();
+  Node* parse_type_operator();
+  Node* parse_postfix_type();
+  Node* parse_primary_type();
+  Node* parse_type_annotation();  // after `:`
+  Node* parse_return_type();      // after `:`, allowing predicates
+  Node* parse_type_args();        // at `<`
+  Node* try_parse_type_args_in_expression();
+  Node* parse_type_params(bool allow_const);
+  Node* parse_type_member();
+  Node* parse_type_members_body(NodeList* out);
+  Node* parse_mapped_type(Pos s);
+  Node* parse_tuple_type();
+  Node* parse_type_ref();
+  Node* parse_entity_name(bool allow_reserved);
+  Node* parse_type_query();
+  Node* parse_import_type();
+  Node* parse_function_type(Pos s, bool is_constructor, bool is_abstract);
+  Node* parse_template_literal_type();
+  Node* parse_index_signature(Pos s, std::uint16_t modifiers);
+  bool at_index_signature();
+  bool at_mapped_type();
+  bool at_function_type();
+  bool at_start_of_type();
+  Node* parse_ts_declaration(Pos s, bool declare, bool is_export);
+  Node* try_parse_ts_declaration(Pos s);
+  Node* parse_interface(Pos s, bool declare);
+  Node* parse_type_alias(Pos s, bool declare);
+  Node* parse_enum(Pos s, bool is_const, bool declare);
+  Node* parse_module_decl(Pos s, bool declare, TsModuleKind kind);
+  Node* parse_module_block();
+  Node* parse_import_equals(Pos s, Ident* id, bool is_export, bool type_only);
+  Node* parse_heritage_entry();
+  bool can_follow_type_args_in_expression();
+  Node* parse_ts_as(Node* expr, Pos s);
+
+  // ---- JSX (parse_jsx.cc)
+  Node* parse_jsx_element_or_fragment(Pos s, bool in_child);
+  Node* parse_jsx_name();
+  Node* parse_jsx_attribute_value();
+  void parse_jsx_children(NodeList* out);
+  bool jsx_names_equal(Node* a, Node* b);
+  std::string_view decode_jsx_entities(std::string_view raw);
+
+  // ---- state
+  Lexer lx_;
+  AstContext& cx_;
+  ParseOptions opt_;
+  bool module_;
+  Context ctx_;
+  std::vector<Label> labels_;
+  std::vector<Node*> scratch_;
+  bool failed_ = false;
+  ParseError error_;
+  bool saw_module_syntax_ = false;
+  bool restart_as_module_ = false;
+  int speculating_ = 0;
+  // Spread elements followed by a comma (invalid as rest elements).
+  std::vector<Node*> spread_with_comma_;
+  // Shorthand properties with an initializer (`{ a = 1 }`), valid only as patterns.
+  std::vector<Node*> cover_inits_;
+  // The innermost conditional's consequent: arrows there may only have a return type when a
+  // `:` follows them.
+  bool in_cond_consequent_ = false;
+  bool no_in_ = false;
+  // Set just before parsing an item of a module body (or namespace body), where import and
+  // export declarations may stand.
+  bool module_item_ = false;
+  // Set while parsing the `extends` clause of a conditional type, where an unparenthesised
+  // conditional type cannot start.
+  bool no_conditional_types_ = false;
+  Invalid* invalid_ = nullptr;
+  std::string buf_;
+};
+
+// Saves the parser and lexer state; `rollback` returns to it and clears an error raised since.
+struct Speculation {
+  explicit Speculation(Parser& p);
+  void rollback();
+  ~Speculation() { --p.speculating_; }
+
+  Parser& p;
+  Lexer::State lexer;
+  Context ctx;
+  std::size_t scratch;
+  std::size_t labels;
+  std::size_t spreads;
+  std::size_t cover_inits;
+  bool in_cond_consequent;
+  bool no_in;
+  bool no_conditional_types;
+};
+
+}  // namespace varlo::js::detail
