@@ -420,6 +420,7 @@ Node* Parser::parse_arrow_from_ident(Ident* param, bool is_async, Pos s) {
 Node* Parser::try_parse_arrow(bool is_async, Pos s) {
   ArrowFunction* fn = nullptr;
   bool has_return_type = false;
+  Speculation whole(*this);
   {
     Speculation sp(*this);
     fn = mk<ArrowFunction>(s);
@@ -468,10 +469,9 @@ Node* Parser::try_parse_arrow(bool is_async, Pos s) {
   if (has_return_type && in_cond_consequent_) {
     // `a ? (b): c => d` : with a return type the arrow must be followed by the `:` of the
     // conditional; otherwise the `:` belongs to the conditional.
-    Speculation sp(*this);
     Node* r = parse_arrow_body(fn, is_async);
     if (!failed_ && at(Tok::Colon)) return r;
-    sp.rollback();
+    whole.rollback();
     return nullptr;
   }
   return parse_arrow_body(fn, is_async);
