@@ -32,6 +32,7 @@ class CowStr {
 
   friend bool operator==(const CowStr& a, const CowStr& b) { return a.view() == b.view(); }
   friend bool operator==(const CowStr& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const CowStr& a, const char* b) { return a.view() == b; }
 
  private:
   std::variant<std::string_view, std::string> v_;
