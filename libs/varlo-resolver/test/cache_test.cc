@@ -1,0 +1,148 @@
+#include "varlo/resolver/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/memory_file_system.h"
+#include "varlo/resolver/native_file_system.h"
+
+namespace varlo::resolver {
+namespace {
+
+class CacheTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<testing::MemoryFileSystem> fs = std::make_shared<testing::MemoryFileSystem>();
+  Cache cache{fs};
+
+  std::string text(const InternedPath& p) { return std::string(p.path()); }
+};
+
+TEST_F(CacheTest, SameBytesGiveTheSameRecord) {
+  InternedPath a = cache.intern("/p/src/a.js");
+  InternedPath b = cache.intern(std::string("/p/src/") + "a.js");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.record(), b.record());
+  EXPECT_EQ(a.hash(), hash_path("/p/src/a.js"));
+  // No normalisation: a trailing slash or a dot segment is another path.
+  EXPECT_FALSE(cache.intern("/p/src") == cache.intern("/p/src/"));
+  EXPECT_FALSE(cache.intern("/p/src") == cache.intern("/p/./src"));
+}
+
+TEST_F(CacheTest, AncestorsAreInternedFirst) {
+  InternedPath leaf = cache.intern("/a/b/c");
+  EXPECT_EQ(cache.size(), 4u);  // /, /a, /a/b, /a/b/c
+  const InternedPath* p = leaf.parent();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(*p, cache.intern("/a/b"));
+  EXPECT_EQ(*p->parent(), cache.intern("/a"));
+  EXPECT_EQ(*p->parent()->parent(), cache.intern("/"));
+  EXPECT_EQ(p->parent()->parent()->parent(), nullptr);
+  EXPECT_EQ(cache.size(), 4u);
+}
+
+TEST_F(CacheTest, LexicalParents) {
+  struct C {
+    const char* path;
+    std::optional<const char*> parent;
+  };
+  for (const C& c :
+       {C{"/", {}}, C{"", {}}, C{"/a", "/"}, C{"a", ""}, C{"a/b/", "a"}, C{"/a/b/", "/a"},
+        C{"./a", "."}, C{".", ""}, C{"..", ""}, C{"/a//b", "/a"}, C{"/a/./b", "/a"},
+        C{"/a/b/.", "/a"}, C{"/a/..", "/a"}, C{"//", {}}, C{"/.", {}}}) {
+    InternedPath p = cache.intern(c.path);
+    if (!c.parent) {
+      EXPECT_EQ(p.parent(), nullptr) << c.path;
+    } else {
+      ASSERT_NE(p.parent(), nullptr) << c.path;
+      EXPECT_EQ(text(*p.parent()), *c.parent) << c.path;
+    }
+  }
+}
+
+TEST_F(CacheTest, NodeModulesFlags) {
+  struct C {
+    const char* path;
+    bool is, in;
+  };
+  for (const C& c :
+       {C{"/p/node_modules", true, true}, C{"/p/node_modules/", true, true},
+        C{"/p/node_modules/x", false, true}, C{"/p/node_modules/@s/x/lib", false, true},
+        C{"/p/node_modules_x", false, false}, C{"/p/Node_Modules", false, false},
+        C{"/p/x/node_modules", true, true}, C{"node_modules", true, true}, C{"/p", false, false}}) {
+    InternedPath p = cache.intern(c.path);
+    EXPECT_EQ(p.is_node_modules(), c.is) << c.path;
+    EXPECT_EQ(p.in_node_modules(), c.in) << c.path;
+  }
+}
+
+TEST_F(CacheTest, JoinFollowsTheSegmentRule) {
+  struct C {
+    const char* base;
+    const char* segment;
+    const char* out;
+  };
+  for (const C& c : {C{"/", "a", "/a"}, C{"/p", "a", "/p/a"}, C{"/p/", "a", "/p/a"},
+                     C{"/p", "/x", "/x"}, C{"", "a", "a"}, C{"/p", "", "/p/"},
+                     C{"/p", "a/b", "/p/a/b"}, C{"/p", "../x", "/p/../x"}}) {
+    EXPECT_EQ(text(cache.intern(c.base).join(cache, c.segment)), c.out)
+        << c.base << " + " << c.segment;
+  }
+  EXPECT_EQ(text(cache.intern("/p").join_two(cache, "node_modules", "@s/x")),
+            "/p/node_modules/@s/x");
+  EXPECT_EQ(text(cache.intern("/p").join_two(cache, "a", "/abs")), "/abs");
+  EXPECT_EQ(cache.intern("/p").join(cache, "a"), cache.intern("/p/a"));
+}
+
+TEST_F(CacheTest, AppendExtensionIsPlainAppending) {
+  EXPECT_EQ(text(cache.intern("a").append_extension(cache, "js")), "a.js");
+  EXPECT_EQ(text(cache.intern("/p/a.js").append_extension(cache, "mjs")), "/p/a.js.mjs");
+  EXPECT_EQ(text(cache.intern("/p/").append_extension(cache, "js")), "/p/.js");
+}
+
+TEST_F(CacheTest, ResolveRelativeAgainstTheContainingDirectory) {
+  InternedPath pkg = cache.intern("/p/pkg/package.json");
+  struct C {
+    const char* relative;
+    const char* out;
+  };
+  for (const C& c : {C{"./lib/../main.js", "/p/pkg/main.js"}, C{"../../../../x", "/x"},
+                     C{"", "/p/pkg"}, C{".", "/p/pkg"}, C{"a//b/./c", "/p/pkg/a/b/c"},
+                     C{"..", "/p"}, C{"dist/", "/p/pkg/dist"}, C{"/abs/./x/../y", "/abs/y"}}) {
+    EXPECT_EQ(text(pkg.resolve_relative(cache, c.relative)), c.out) << c.relative;
+  }
+  // Without a parent the buffer starts empty.
+  EXPECT_EQ(text(cache.intern("/").resolve_relative(cache, "a/b")), "a/b");
+  EXPECT_EQ(text(cache.intern("x").resolve_relative(cache, "../y")), "y");
+}
+
+TEST_F(CacheTest, KindIsAskedOnce) {
+  fs->add_file("/p/a.js");
+  fs->add_link("/p/l", "a.js");
+  InternedPath a = cache.intern("/p/a.js");
+  EXPECT_TRUE(a.is_file(cache));
+  EXPECT_FALSE(a.is_dir(cache));
+  EXPECT_EQ(a.kind(cache), EntryKind::FILE);
+  EXPECT_EQ(fs->kinds.load(), 1);
+  EXPECT_EQ(cache.intern("/p/l").kind(cache), EntryKind::SYMLINK | EntryKind::FILE);
+  EXPECT_TRUE(cache.intern("/p").is_dir(cache));
+  EXPECT_EQ(cache.intern("/p/missing").kind(cache), EntryKind::NONE);
+  EXPECT_EQ(fs->kinds.load(), 4);
+}
+
+TEST_F(CacheTest, HandlesOutliveTheCache) {
+  InternedPath kept;
+  {
+    auto fs2 = std::make_shared<NativeFileSystem>();
+    Cache other(fs2);
+    kept = other.intern("/a/b");
+    EXPECT_TRUE(kept.canonicalize(other).has_value());
+  }
+  EXPECT_EQ(kept.path(), "/a/b");
+  EXPECT_EQ(kept.parent()->path(), "/a");
+}
+
+}  // namespace
+}  // namespace varlo::resolver
