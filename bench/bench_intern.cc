@@ -1,0 +1,113 @@
+// bench-libs: varlo_resolver
+// Interning and joining known paths: the hot path of every resolution. The "allocs" counter is
+// the number of heap allocations per operation, which must be 0 for hits.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "varlo/resolver/cache.h"
+#include "varlo/resolver/native_file_system.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using varlo::resolver::Cache;
+using varlo::resolver::InternedPath;
+using varlo::resolver::NativeFileSystem;
+
+std::vector<std::string> sample_paths() {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1024; ++i) {
+    paths.push_back("/home/user/project/node_modules/package-" + std::to_string(i % 97) +
+                    "/dist/esm/module-" + std::to_string(i) + ".js");
+  }
+  return paths;
+}
+
+void report_allocations(benchmark::State& state, uint64_t before) {
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
+void BM_InternHit(benchmark::State& state) {
+  Cache cache(std::make_shared<NativeFileSystem>());
+  auto paths = sample_paths();
+  std::vector<InternedPath> keep;
+  for (const auto& p : paths) keep.push_back(cache.intern(p));
+  size_t i = 0;
+  uint64_t before = allocations.load();
+  for (auto _ : state) {
+    InternedPath p = cache.intern(paths[i++ & 1023]);
+    benchmark::DoNotOptimize(p);
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_InternHit)->ThreadRange(1, 8);
+
+void BM_JoinHit(benchmark::State& state) {
+  Cache cache(std::make_shared<NativeFileSystem>());
+  InternedPath dir = cache.intern("/home/user/project/src/components");
+  const char* names[] = {"index.js", "button.tsx", "package.json", "node_modules"};
+  for (const char* n : names) (void)dir.join(cache, n);
+  size_t i = 0;
+  uint64_t before = allocations.load();
+  for (auto _ : state) {
+    InternedPath p = dir.join(cache, names[i++ & 3]);
+    benchmark::DoNotOptimize(p);
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_JoinHit);
+
+void BM_JoinTwoAndExtensionHit(benchmark::State& state) {
+  Cache cache(std::make_shared<NativeFileSystem>());
+  InternedPath dir = cache.intern("/home/user/project/src");
+  InternedPath file = dir.join(cache, "util");
+  (void)dir.join_two(cache, "node_modules", "react");
+  (void)file.append_extension(cache, "tsx");
+  (void)file.resolve_relative(cache, "../lib/./x.js");
+  uint64_t before = allocations.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dir.join_two(cache, "node_modules", "react"));
+    benchmark::DoNotOptimize(file.append_extension(cache, "tsx"));
+    benchmark::DoNotOptimize(file.resolve_relative(cache, "../lib/./x.js"));
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_JoinTwoAndExtensionHit);
+
+void BM_InternMiss(benchmark::State& state) {
+  auto paths = sample_paths();
+  for (auto _ : state) {
+    Cache cache(std::make_shared<NativeFileSystem>());
+    for (const auto& p : paths) benchmark::DoNotOptimize(cache.intern(p));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1024);
+}
+BENCHMARK(BM_InternMiss);
+
+}  // namespace
+
+BENCHMARK_MAIN();
