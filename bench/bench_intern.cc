@@ -3,7 +3,6 @@
 // the number of heap allocations per operation, which must be 0 for hits.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -15,12 +14,26 @@
 
 namespace {
 
-std::atomic<uint64_t> allocations{0};
+// Counted per thread and only inside the measured calls (the harness allocates too).
+thread_local uint64_t allocations = 0;
+thread_local bool counting = false;
+
+// Runs f with allocation counting on.
+template <class F>
+auto counted(F&& f) {
+  counting = true;
+  auto r = f();
+  counting = false;
+  return r;
+}
 
 }  // namespace
 
+// The replacement pair keeps malloc and free together; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counting) ++allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -30,6 +43,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -40,14 +54,16 @@ using varlo::resolver::NativeFileSystem;
 std::vector<std::string> sample_paths() {
   std::vector<std::string> paths;
   for (int i = 0; i < 1024; ++i) {
-    paths.push_back("/home/user/project/node_modules/package-" + std::to_string(i % 97) +
-                    "/dist/esm/module-" + std::to_string(i) + ".js");
+    std::string p = "/home/user/project/node_modules/package-";
+    p.append(std::to_string(i % 97)).append("/dist/esm/module-").append(std::to_string(i));
+    p.append(".js");
+    paths.push_back(std::move(p));
   }
   return paths;
 }
 
 void report_allocations(benchmark::State& state, uint64_t before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 
@@ -57,9 +73,9 @@ void BM_InternHit(benchmark::State& state) {
   std::vector<InternedPath> keep;
   for (const auto& p : paths) keep.push_back(cache.intern(p));
   size_t i = 0;
-  uint64_t before = allocations.load();
+  uint64_t before = allocations;
   for (auto _ : state) {
-    InternedPath p = cache.intern(paths[i++ & 1023]);
+    InternedPath p = counted([&] { return cache.intern(paths[i++ & 1023]); });
     benchmark::DoNotOptimize(p);
   }
   report_allocations(state, before);
@@ -72,9 +88,9 @@ void BM_JoinHit(benchmark::State& state) {
   const char* names[] = {"index.js", "button.tsx", "package.json", "node_modules"};
   for (const char* n : names) (void)dir.join(cache, n);
   size_t i = 0;
-  uint64_t before = allocations.load();
+  uint64_t before = allocations;
   for (auto _ : state) {
-    InternedPath p = dir.join(cache, names[i++ & 3]);
+    InternedPath p = counted([&] { return dir.join(cache, names[i++ & 3]); });
     benchmark::DoNotOptimize(p);
   }
   report_allocations(state, before);
@@ -88,11 +104,12 @@ void BM_JoinTwoAndExtensionHit(benchmark::State& state) {
   (void)dir.join_two(cache, "node_modules", "react");
   (void)file.append_extension(cache, "tsx");
   (void)file.resolve_relative(cache, "../lib/./x.js");
-  uint64_t before = allocations.load();
+  uint64_t before = allocations;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(dir.join_two(cache, "node_modules", "react"));
-    benchmark::DoNotOptimize(file.append_extension(cache, "tsx"));
-    benchmark::DoNotOptimize(file.resolve_relative(cache, "../lib/./x.js"));
+    benchmark::DoNotOptimize(counted([&] { return dir.join_two(cache, "node_modules", "react"); }));
+    benchmark::DoNotOptimize(counted([&] { return file.append_extension(cache, "tsx"); }));
+    benchmark::DoNotOptimize(
+        counted([&] { return file.resolve_relative(cache, "../lib/./x.js"); }));
   }
   report_allocations(state, before);
 }
