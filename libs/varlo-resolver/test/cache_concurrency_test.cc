@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/memory_file_system.h"
+#include "support/counting_file_system.h"
 #include "varlo/resolver/cache.h"
 #include "varlo/resolver/once_slot.h"
 
@@ -47,7 +47,7 @@ auto within(std::chrono::seconds limit, F f) {
 }
 
 TEST(CacheConcurrency, ManyThreadsInternTheSameRecords) {
-  auto fs = std::make_shared<testing::MemoryFileSystem>();
+  auto fs = std::make_shared<testing::CountingFileSystem>();
   Cache cache(fs);
   constexpr int THREADS = 8;
   constexpr int PATHS = 2000;
@@ -100,7 +100,7 @@ TEST(CacheConcurrency, SlotInitialiserRunsOnce) {
 }
 
 TEST(CacheConcurrency, KindIsAskedOnceUnderContention) {
-  auto fs = std::make_shared<testing::MemoryFileSystem>();
+  auto fs = std::make_shared<testing::CountingFileSystem>();
   fs->add_file("/p/a.js");
   Cache cache(fs);
   run_together(8, [&](int) {
@@ -110,7 +110,7 @@ TEST(CacheConcurrency, KindIsAskedOnceUnderContention) {
 }
 
 TEST(CacheConcurrency, SharedChainCanonicalisesToOneAnswer) {
-  auto fs = std::make_shared<testing::MemoryFileSystem>();
+  auto fs = std::make_shared<testing::CountingFileSystem>();
   for (int i = 0; i < 20; ++i)
     fs->add_link("/p/l" + std::to_string(i), "l" + std::to_string(i + 1));
   fs->add_link("/p/l20", "/q/target");
@@ -128,7 +128,7 @@ TEST(CacheConcurrency, SharedChainCanonicalisesToOneAnswer) {
 // Each thread starts on a different member of one cycle of links and, once all of them are
 // inside their first link read, carries on into a record another thread is filling.
 void cycle_across_threads(int members) {
-  auto fs = std::make_shared<testing::MemoryFileSystem>();
+  auto fs = std::make_shared<testing::CountingFileSystem>();
   for (int i = 0; i < members; ++i) {
     fs->add_link("/c/m" + std::to_string(i), "m" + std::to_string((i + 1) % members));
   }
@@ -170,7 +170,7 @@ TEST(CacheConcurrency, CycleCanonicalisedByFourThreadsDoesNotDeadlock) {
 TEST(CacheConcurrency, RepeatedRacesOnCyclesAlwaysFinish) {
   // Without forced interleaving: many rounds of threads racing on fresh caches.
   for (int round = 0; round < 50; ++round) {
-    auto fs = std::make_shared<testing::MemoryFileSystem>();
+    auto fs = std::make_shared<testing::CountingFileSystem>();
     fs->add_link("/c/a", "b");
     fs->add_link("/c/b", "c");
     fs->add_link("/c/c", "a");

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/memory_file_system.h"
+#include "support/counting_file_system.h"
 #include "varlo/resolver/native_file_system.h"
 
 namespace varlo::resolver {
@@ -14,7 +14,7 @@ namespace {
 
 class CacheTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::MemoryFileSystem> fs = std::make_shared<testing::MemoryFileSystem>();
+  std::shared_ptr<testing::CountingFileSystem> fs = std::make_shared<testing::CountingFileSystem>();
   Cache cache{fs};
 
   std::string text(const InternedPath& p) { return std::string(p.path()); }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "support/memory_file_system.h"
+#include "support/counting_file_system.h"
 #include "support/temp_dir.h"
 #include "varlo/resolver/cache.h"
 #include "varlo/resolver/native_file_system.h"
@@ -99,7 +99,7 @@ TEST_F(CanonicalizeOnDisk, CyclesFailWithCircularSymlink) {
 
 class CanonicalizeInMemory : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::MemoryFileSystem> fs = std::make_shared<testing::MemoryFileSystem>();
+  std::shared_ptr<testing::CountingFileSystem> fs = std::make_shared<testing::CountingFileSystem>();
   Cache cache{fs};
 };
 

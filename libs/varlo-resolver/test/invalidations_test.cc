@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_file_system.h"
+#include "support/counting_file_system.h"
 #include "varlo/resolver/resolver.h"
 #include "varlo/resolver/search_upward.h"
 #include "varlo/resolver/track_load.h"
@@ -50,7 +50,7 @@ void PrintTo(const Snapshot& s, std::ostream* os) {
 
 class InvalidationsTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::MemoryFileSystem> fs = std::make_shared<testing::MemoryFileSystem>();
+  std::shared_ptr<testing::CountingFileSystem> fs = std::make_shared<testing::CountingFileSystem>();
   Resolver resolver = [this] {
     Resolver r;
     r.cache = std::make_shared<Cache>(fs);

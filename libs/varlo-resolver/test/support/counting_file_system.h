@@ -1,4 +1,5 @@
-// An in-memory FileSystem for tests: files, directories and symbolic links, with call counts.
+// An in-memory FileSystem for tests that counts its calls: files, directories and symbolic
+// links, with a hook for interleaving threads.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 
 namespace varlo::resolver::testing {
 
-class MemoryFileSystem final : public FileSystem {
+class CountingFileSystem final : public FileSystem {
  public:
   // Parents are added as directories.
   void add_file(std::string_view path, std::string_view content = "");

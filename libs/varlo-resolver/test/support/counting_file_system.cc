@@ -1,4 +1,4 @@
-#include "support/memory_file_system.h"
+#include "support/counting_file_system.h"
 
 #include <cerrno>
 
@@ -37,7 +37,7 @@ std::string resolve_target(std::string_view link, std::string_view target) {
 
 }  // namespace
 
-void MemoryFileSystem::add_dir(std::string_view path) {
+void CountingFileSystem::add_dir(std::string_view path) {
   std::lock_guard lock(mutex_);
   std::string p(path);
   while (!p.empty()) {
@@ -47,19 +47,19 @@ void MemoryFileSystem::add_dir(std::string_view path) {
   }
 }
 
-void MemoryFileSystem::add_file(std::string_view path, std::string_view content) {
+void CountingFileSystem::add_file(std::string_view path, std::string_view content) {
   add_dir(parent_of(path));
   std::lock_guard lock(mutex_);
   entries_[std::string(path)] = Entry{EntryKind::FILE, std::string(content)};
 }
 
-void MemoryFileSystem::add_link(std::string_view path, std::string_view target) {
+void CountingFileSystem::add_link(std::string_view path, std::string_view target) {
   add_dir(parent_of(path));
   std::lock_guard lock(mutex_);
   entries_[std::string(path)] = Entry{EntryKind::SYMLINK, std::string(target)};
 }
 
-EntryKind MemoryFileSystem::kind_following(std::string_view path, int depth) const {
+EntryKind CountingFileSystem::kind_following(std::string_view path, int depth) const {
   auto it = entries_.find(path);
   if (it == entries_.end()) return EntryKind::NONE;
   if (it->second.kind != EntryKind::SYMLINK) return it->second.kind;
@@ -67,7 +67,7 @@ EntryKind MemoryFileSystem::kind_following(std::string_view path, int depth) con
   return kind_following(resolve_target(path, it->second.data), depth + 1);
 }
 
-Result<std::string, SharedIoError> MemoryFileSystem::read_text(std::string_view path) const {
+Result<std::string, SharedIoError> CountingFileSystem::read_text(std::string_view path) const {
   ++reads;
   std::lock_guard lock(mutex_);
   auto it = entries_.find(path);
@@ -77,7 +77,7 @@ Result<std::string, SharedIoError> MemoryFileSystem::read_text(std::string_view 
   return it->second.data;
 }
 
-EntryKind MemoryFileSystem::entry_kind(std::string_view path) const {
+EntryKind CountingFileSystem::entry_kind(std::string_view path) const {
   ++kinds;
   std::lock_guard lock(mutex_);
   auto it = entries_.find(path);
@@ -87,7 +87,7 @@ EntryKind MemoryFileSystem::entry_kind(std::string_view path) const {
   return EntryKind::SYMLINK | (target & (EntryKind::FILE | EntryKind::DIRECTORY));
 }
 
-Result<std::string, SharedIoError> MemoryFileSystem::link_target(std::string_view path) const {
+Result<std::string, SharedIoError> CountingFileSystem::link_target(std::string_view path) const {
   ++links;
   if (on_link_target) on_link_target(path);
   std::lock_guard lock(mutex_);
