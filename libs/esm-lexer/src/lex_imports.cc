@@ -62,7 +62,9 @@ class Lexer {
   Lexer(std::string_view source, ImportArena& arena)
       : src_(reinterpret_cast<const std::uint8_t*>(source.data())),
         len_(source.size()),
-        arena_(arena) {}
+        arena_(arena) {
+    if (len_ >= 3 && src_[0] == 0xEF && src_[1] == 0xBB && src_[2] == 0xBF) begin_ = pos_ = 3;
+  }
 
   bool run();
   bool step(std::uint8_t c);
@@ -83,7 +85,7 @@ class Lexer {
     return match(p, text, n) && (p + n >= len_ || !is_ident(src_[p + n]));
   }
   bool keyword_start(std::size_t p) const {
-    if (p == 0) return true;
+    if (p == begin_) return true;
     const std::uint8_t b = src_[p - 1];
     return is_space(b) || (is_punct(b) && b != '.');
   }
@@ -144,6 +146,8 @@ class Lexer {
   std::size_t len_;
   ImportArena& arena_;
 
+  // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
+  std::size_t begin_ = 0;
   std::size_t pos_ = 0;
   std::size_t last_ = kStart;
   std::size_t depth_ = 0;
@@ -767,7 +771,7 @@ bool Lexer::run() {
   while (p < len) {
     // `previous`: the class of the byte before p (a keyword may start at the very beginning).
     std::uint8_t previous = detail::kScanBoundary;
-    if (p > 0) previous = detail::kScanClass[src[p - 1]];
+    if (p > begin_) previous = detail::kScanClass[src[p - 1]];
     while (p < len) {
       const std::uint8_t k = detail::kScanClass[src[p]];
       const std::uint8_t stop = (k & detail::kScanSlow) | (k & (previous >> 1) & detail::kScanLead);

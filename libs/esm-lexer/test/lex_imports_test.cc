@@ -80,6 +80,8 @@ TEST(LexImportsStatements, StaticImportsAndReExports) {
       {"exports.x = require('./y')", {"C:./y"}},
       {"module.exports = { export: 1 }", {}},
       {"imports = 1; importScripts('x')", {}},
+      {"\xEF\xBB\xBFimport x from './after-bom'", {"S:./after-bom"}},
+      {"\xEF\xBB\xBF/import('y')/", {}},
   });
 }
 
