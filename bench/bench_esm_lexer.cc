@@ -24,7 +24,8 @@ struct Corpus {
   std::size_t bytes = 0;
 };
 
-// Files both lexers accept (the few deliberately broken test files are left out).
+// The corpus files this lexer accepts (the few deliberately broken test files are left out;
+// the Node script leaves out those es-module-lexer rejects, almost the same set).
 const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus out;

@@ -9,6 +9,26 @@
 
 namespace varlo::esm_lexer {
 
+namespace detail {
+
+// The lexer's access to the list it is building in the caller's arena.
+class ArenaWriter {
+ public:
+  explicit ArenaWriter(ImportArena& arena) : arena_(arena) {}
+  void begin_list() { arena_.begin_list(); }
+  void append(const LexedImport& record) { arena_.append(record); }
+  LexedImport& list_at(std::size_t index) { return arena_.list_at(index); }
+  std::size_t list_size() const { return arena_.list_size(); }
+  void pop_list_back() { arena_.pop_list_back(); }
+  std::span<const LexedImport> finish_list() { return arena_.finish_list(); }
+  void abandon_list() { arena_.abandon_list(); }
+
+ private:
+  ImportArena& arena_;
+};
+
+}  // namespace detail
+
 namespace {
 
 using detail::is_digit;
@@ -59,7 +79,7 @@ constexpr std::array<Keyword, 16> kExpressionKeywords = {{
 
 class Lexer {
  public:
-  Lexer(std::string_view source, ImportArena& arena)
+  Lexer(std::string_view source, detail::ArenaWriter& arena)
       : src_(reinterpret_cast<const std::uint8_t*>(source.data())),
         len_(source.size()),
         arena_(arena) {
@@ -144,7 +164,7 @@ class Lexer {
 
   const std::uint8_t* src_;
   std::size_t len_;
-  ImportArena& arena_;
+  detail::ArenaWriter& arena_;
 
   // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
   std::size_t begin_ = 0;
@@ -903,13 +923,14 @@ std::string_view describe(LexErrorKind kind) {
 
 Result<std::span<const LexedImport>, LexError> lex_imports(std::string_view source,
                                                            ImportArena& arena) {
-  arena.begin_list();
-  Lexer lexer(source, arena);
+  detail::ArenaWriter writer(arena);
+  writer.begin_list();
+  Lexer lexer(source, writer);
   if (!lexer.run()) {
-    arena.abandon_list();
+    writer.abandon_list();
     return unexpected(lexer.error());
   }
-  return arena.finish_list();
+  return writer.finish_list();
 }
 
 }  // namespace varlo::esm_lexer

@@ -10,6 +10,10 @@
 
 namespace varlo::esm_lexer {
 
+namespace detail {
+class ArenaWriter;
+}  // namespace detail
+
 // Records are written into blocks that are never moved once a pass is finished, so every list
 // returned by `lex_imports` stays valid while later passes append to the same arena (a graph
 // walk lexes a file's dependencies while still reading the file's own list). `reset` drops every
@@ -27,7 +31,9 @@ class ImportArena {
   // Number of records held by all lists (including a pass in progress).
   std::size_t record_count() const { return record_count_; }
 
+ private:
   // The interface one lexer pass writes through. Only the list being built may change.
+  friend class detail::ArenaWriter;
   void begin_list();
   LexedImport& append(const LexedImport& record);
   LexedImport& list_at(std::size_t index) { return current().data[list_begin_ + index]; }
@@ -37,7 +43,6 @@ class ImportArena {
   // Forgets the list being built (a failed pass leaves nothing behind).
   void abandon_list();
 
- private:
   struct Block {
     std::unique_ptr<LexedImport[]> data;
     std::size_t capacity = 0;
