@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varlo::support {
 namespace {
@@ -286,6 +291,181 @@ TEST(FileUrl, ErrorTextsAreTheUrlParserVocabulary) {
   EXPECT_EQ(url_error_text(UrlError::SetHostOnCannotBeABaseUrl),
             "a cannot-be-a-base URL doesn\xE2\x80\x99t have a host to set");
   EXPECT_EQ(url_error_text(UrlError::Overflow), "URLs more than 4 GB are not supported");
+}
+
+}  // namespace
+}  // namespace varlo::support
+
+namespace varlo::support {
+namespace {
+
+std::string to_hex(std::string_view s) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(HEX[c >> 4]);
+    out.push_back(HEX[c & 15]);
+  }
+  return out;
+}
+
+std::string from_hex(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// Asks Node.js for new URL(input).href and url.fileURLToPath of every input. Each answer is
+// "THROW", or "URL <href>" followed by " PATH <path>", " HOST", " SLASH" or " OTHER".
+std::optional<std::vector<std::string>> ask_node(const std::vector<std::string>& inputs) {
+  if (std::system("node --version > /dev/null 2>&1") != 0) return std::nullopt;
+  char name[] = "/tmp/varlo-url-oracle-XXXXXX";
+  int fd = ::mkstemp(name);
+  if (fd < 0) return std::nullopt;
+  std::string body;
+  for (const auto& in : inputs) body += to_hex(in) + "\n";
+  if (::write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) return {};
+  ::close(fd);
+  const char* script =
+      "const url=require('url');const h=s=>Buffer.from(s,'utf8').toString('hex');"
+      "for(const l of require('fs').readFileSync(process.argv[1],'utf8').split('\\n')){"
+      "if(!l)continue;const s=Buffer.from(l,'hex').toString('utf8');let u;"
+      "try{u=new URL(s)}catch(e){console.log('THROW');continue}let p;"
+      "try{p=' PATH '+h(url.fileURLToPath(u))}catch(e){p=e.code==='ERR_INVALID_FILE_URL_HOST'?"
+      "' HOST':e.code==='ERR_INVALID_FILE_URL_PATH'?' SLASH':' OTHER'}"
+      "console.log('URL '+h(u.href)+p)}";
+  std::string command = std::string("node -e \"") + script + "\" " + name;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::vector<std::string> answers;
+  char line[1 << 16];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string l(line);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    answers.push_back(l);
+  }
+  ::pclose(pipe);
+  ::unlink(name);
+  if (answers.size() != inputs.size()) return std::nullopt;
+  return answers;
+}
+
+#ifndef VARLO_URL_ORACLE_COUNT
+#define VARLO_URL_ORACLE_COUNT 3000
+#endif
+
+// Random file: URLs built from the characters that steer the parser.
+std::vector<std::string> random_inputs(size_t count) {
+  static const char* const PIECES[] = {"/",
+                                       "\\",
+                                       "//",
+                                       ".",
+                                       "..",
+                                       "%2e",
+                                       "%2E",
+                                       "%2f",
+                                       "%41",
+                                       "%",
+                                       "%zz",
+                                       "?",
+                                       "#",
+                                       "a",
+                                       "B",
+                                       "C:",
+                                       "C|",
+                                       "z|",
+                                       ":",
+                                       "@",
+                                       "[",
+                                       "]",
+                                       "::",
+                                       "1",
+                                       "0x1",
+                                       "255",
+                                       ".1",
+                                       "localhost",
+                                       "LOCALHOST",
+                                       "host",
+                                       "xn--",
+                                       "b\xC3\xBC",
+                                       "\xE2\x80\x8B",
+                                       " ",
+                                       "\t",
+                                       "^",
+                                       "|",
+                                       "{",
+                                       "`",
+                                       "'",
+                                       "\"",
+                                       "<",
+                                       "\x01",
+                                       "\x7F",
+                                       "-",
+                                       "[::1]",
+                                       "[1:2::3]",
+                                       "127.0.0.1",
+                                       "0177.1",
+                                       "\xEF\xBC\xA1",
+                                       "a.b.",
+                                       "%C3%A9"};
+  constexpr size_t N = sizeof PIECES / sizeof PIECES[0];
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::string> out;
+  for (size_t i = 0; i < count; ++i) {
+    std::string s;
+    size_t len = next() % 8;
+    for (size_t k = 0; k < len; ++k) s += PIECES[next() % N];
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(FileUrl, AgreesWithNodeOnRandomInputs) {
+  std::vector<std::string> rests = random_inputs(VARLO_URL_ORACLE_COUNT);
+  std::vector<std::string> inputs;
+  for (const auto& r : rests) inputs.push_back("file:" + r);
+  auto answers = ask_node(inputs);
+  if (!answers) GTEST_SKIP() << "node is not available";
+  size_t compared_paths = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i]);
+    const std::string& a = (*answers)[i];
+    auto url = parse_file_url(rests[i]);
+    if (a == "THROW") {
+      EXPECT_FALSE(url.has_value()) << url->href();
+      continue;
+    }
+    ASSERT_TRUE(url.has_value()) << url_error_text(url.error());
+    size_t space = a.find(' ', 4);
+    EXPECT_EQ(url->href(), from_hex(a.substr(4, space - 4)));
+    std::string_view rest = std::string_view(a).substr(space + 1);
+    auto path = file_url_to_path(*url);
+    if (rest.substr(0, 5) == "PATH ") {
+      ASSERT_TRUE(path.has_value());
+      EXPECT_EQ(*path, from_hex(rest.substr(5)));
+      ++compared_paths;
+    } else if (rest == "HOST") {
+      EXPECT_FALSE(path.has_value());
+      if (!path) {
+        EXPECT_EQ(path.error(), FilePathError::NonLocalHost);
+      }
+    } else if (rest == "SLASH") {
+      EXPECT_FALSE(path.has_value());
+      if (!path) {
+        EXPECT_EQ(path.error(), FilePathError::EncodedSlash);
+      }
+    }
+    // OTHER: Node's decodeURIComponent rejects a malformed escape; we keep the bytes.
+  }
+  EXPECT_GT(compared_paths, 100u);
 }
 
 }  // namespace
