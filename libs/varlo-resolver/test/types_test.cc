@@ -4,6 +4,7 @@
 #include "varlo/resolver/exports_condition.h"
 #include "varlo/resolver/include_node_modules.h"
 #include "varlo/resolver/specifier_type.h"
+#include "varlo/resolver/utf8.h"
 
 namespace varlo::resolver {
 namespace {
@@ -54,6 +55,34 @@ TEST(SpecifierType, Texts) {
   EXPECT_EQ(parse_specifier_type("url"), SpecifierType::Url);
   EXPECT_EQ(parse_specifier_type("custom"), std::nullopt);
   EXPECT_EQ(specifier_type_text(SpecifierType::CommonJS), "commonjs");
+}
+
+}  // namespace
+}  // namespace varlo::resolver
+
+namespace varlo::resolver {
+namespace {
+
+TEST(Utf8, ValidityAndLossyReplacement) {
+  struct C {
+    std::string_view in;
+    bool valid;
+    std::string_view lossy;
+  };
+  for (const C& c :
+       {C{"", true, ""},
+        C{"plain ascii text, long enough for words", true,
+          "plain ascii text, long enough for words"},
+        C{"\xC3\xA9", true, "\xC3\xA9"}, C{"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+        C{"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
+        C{"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        C{"\xF4\x90\x80\x80", false,
+          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+        C{"a\xE2\x82", false, "a\xEF\xBF\xBD"},                 // cut short
+        C{"\xE2\x82x", false, "\xEF\xBF\xBDx"}, C{"\xFF", false, "\xEF\xBF\xBD"}}) {
+    EXPECT_EQ(utf8::is_valid(c.in), c.valid);
+    EXPECT_EQ(utf8::to_lossy(c.in), c.lossy);
+  }
 }
 
 }  // namespace

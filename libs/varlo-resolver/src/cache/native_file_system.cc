@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/utf8.h"
+#include "varlo/resolver/utf8.h"
 
 namespace varlo::resolver {
 

@@ -1,4 +1,4 @@
-#include "lib/utf8.h"
+#include "varlo/resolver/utf8.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/utf8.h"
+#include "varlo/resolver/utf8.h"
 #include "varlo/resolver/builtin_modules.h"
 #include "varlo/support/file_url.h"
 

@@ -1,4 +1,5 @@
-// UTF-8 checks shared by the specifier parser, the file system and path display.
+// UTF-8 checks shared by the specifier parser, the file system and the binding layer (paths
+// are bytes; JavaScript strings need valid UTF-8).
 #pragma once
 
 #include <string>
