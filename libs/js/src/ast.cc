@@ -159,7 +159,7 @@ std::string_view unary_op_text(UnaryOp op) {
 
 std::string_view binary_op_text(BinaryOp op) {
   static constexpr std::string_view T[] = {
-      "==", "!=", "===", "!==", "<", "<=", ">", ">=", "<<",         ">>", ">>>", "+", "-",
+      "==", "!=", "===", "!==", "<", "<=", ">", ">=", "<<",         ">>", ">>>", "+",  "-",
       "*",  "/",  "%",   "**",  "|", "^",  "&", "in", "instanceof", "||", "&&",  "?\?"};
   return T[static_cast<int>(op)];
 }

@@ -4,11 +4,36 @@
 
 namespace varlo::js {
 
+namespace {
+// Names are short: an inline loop beats a call to memcmp.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 std::uint32_t AtomTable::hash_of(std::string_view text) {
-  // FNV-1a: names are short, so a simple byte hash is as fast as anything wider.
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
-  return h | 1u;  // 0 marks an empty slot
+  // Eight bytes at a time with a multiply-xorshift mix: names are short, so few rounds.
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(h >> 32) | 1u;  // 0 marks an empty slot
 }
 
 bool AtomTable::find(std::string_view text, Atom* out) const {
@@ -18,7 +43,7 @@ bool AtomTable::find(std::string_view text, Atom* out) const {
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (s.hash == 0) return false;
-    if (s.hash == h && s.size == text.size() && std::memcmp(s.data, text.data(), s.size) == 0) {
+    if (s.hash == h && s.size == text.size() && same_bytes(s.data, text.data(), s.size)) {
       *out = Atom(s.data, s.size);
       return true;
     }
@@ -38,7 +63,7 @@ Atom AtomTable::intern(std::string_view text) {
       ++count_;
       return Atom(s.data, s.size);
     }
-    if (s.hash == h && s.size == text.size() && std::memcmp(s.data, text.data(), s.size) == 0) {
+    if (s.hash == h && s.size == text.size() && same_bytes(s.data, text.data(), s.size)) {
       return Atom(s.data, s.size);
     }
   }

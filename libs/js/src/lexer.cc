@@ -165,8 +165,12 @@ Kw keyword_of(std::string_view w) {
   int c = w[0] - 'a';
   int s = KW_INDEX.start[w.size()][c];
   int n = KW_INDEX.count[w.size()][c];
-  for (int i = s; i < s + n; ++i)
-    if (KW_INDEX.sorted[i].word == w) return KW_INDEX.sorted[i].kw;
+  for (int i = s; i < s + n; ++i) {
+    const char* k = KW_INDEX.sorted[i].word.data();
+    std::size_t j = 1;
+    while (j < w.size() && k[j] == w[j]) ++j;
+    if (j == w.size()) return KW_INDEX.sorted[i].kw;
+  }
   return Kw::None;
 }
 

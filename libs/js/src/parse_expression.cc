@@ -599,7 +599,8 @@ Node* Parser::parse_assign_inner() {
         sp.rollback();
       }
     }
-    if (!(tk.kw != Kw::None && is_reserved_word(tk.kw))) {
+    char after = lx_.next_plain_char();
+    if (!(tk.kw != Kw::None && is_reserved_word(tk.kw)) && (after == '\0' || after == '>')) {
       Token n = peek();
       if (n.type == Tok::Arrow) {
         if (n.nl_before) {

@@ -772,7 +772,8 @@ Node* Parser::parse_labeled_or_expression() {
   Pos s = start();
   if (at(Tok::Name) && !(t().kw == Kw::Await && (ctx_.in_async || module_)) &&
       !(t().kw == Kw::Yield && (ctx_.in_generator || ctx_.strict)) &&
-      !(is_reserved_word(t().kw) && !t().escaped)) {
+      !(is_reserved_word(t().kw) && !t().escaped) &&
+      (lx_.next_plain_char() == ':' || lx_.next_plain_char() == '\0')) {
     Token n = peek();
     if (n.type == Tok::Colon) {
       const Token& tk = t();

@@ -61,7 +61,8 @@ class Arena {
     std::size_t chunk = next_chunk_;
     if (chunk < size + align) chunk = size + align;
     if (next_chunk_ < (std::size_t{64} << 20)) next_chunk_ *= 2;
-    chunks_.push_back(std::make_unique<char[]>(chunk));
+    // Not value-initialised: arena memory is always written before it is read.
+    chunks_.push_back(std::unique_ptr<char[]>(new char[chunk]));
     reserved_ += chunk;
     cur_ = chunks_.back().get();
     end_ = cur_ + chunk;

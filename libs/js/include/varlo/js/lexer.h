@@ -68,6 +68,18 @@ class Lexer {
     pos_ = static_cast<std::uint32_t>(text_.size());
   }
 
+  // The first character after the current token, skipping spaces and tabs; '\0' when a line
+  // break, a comment, a non-ASCII character or the end follows (callers then peek properly).
+  char next_plain_char() const {
+    std::uint32_t p = tok_.end;
+    while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+    if (p >= text_.size()) return '\0';
+    char c = text_[p];
+    if (c == '\n' || c == '\r' || c == '/' || static_cast<unsigned char>(c) >= 0x80) return '\0';
+    if (c == '=' && p + 1 < text_.size()) return text_[p + 1] == '>' ? '>' : '=';
+    return c;
+  }
+
   // The message of the last Tok::Error token.
   const std::string& error_message() const { return error_; }
 
