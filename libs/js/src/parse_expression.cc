@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "parser_impl.h"
+#include "varlo/js/regex_validator.h"
 #include "varlo/js/stack_guard.h"
 
 namespace varlo::js::detail {
@@ -1227,6 +1228,12 @@ Node* Parser::parse_regex_literal() {
   RegexLit* r = mk<RegexLit>(start());
   r->pattern = t().value;
   r->flags = t().aux;
+  RegexError rerr;
+  if (!validate_regex(r->pattern, r->flags, &rerr)) {
+    Pos at = start() + 1 + rerr.offset;
+    fail(rerr.message, Span{at, at + 1});
+    return invalid();
+  }
   next();
   return done(r);
 }

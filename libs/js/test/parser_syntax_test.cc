@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"class A extends B { constructor() { super(); super.x } }", JS},
         Case{"async function* f() { for await (const x of y) yield* x; await z }", JS},
         Case{"label: for (;;) { continue label }", JS}, Case{"a\n++b", JS}, Case{"return_ = 1", JS},
-        Case{"x = /[/]+/v.test(y)", JS}, Case{"x = a / b / c", JS},
+        Case{"x = /[\\/]+/v.test(y) + /[/]+/u.test(z)", JS}, Case{"x = a / b / c", JS},
         Case{"x = `a${b}c${`d${e}`}`", JS}, Case{"tag`\\unicode and \\u{55}`", JS},
         Case{"x = 1_000_000n + 0x1_F + 0o7 + 0b1 + .5e-3", JS},
         Case{"import x, * as ns from 'm' with { type: 'json' }", JS},
@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"({ get a() {}, set a(v) {}, async *b() {}, [c]: 1, 'd'() {}, 1: 2 })", JS},
         Case{"new new A()()", JS}, Case{"function f() { new.target }", JS},
         Case{"#!/usr/bin/env node\nx", JS}, Case{"<!-- comment\nx --> y", JS},
-        Case{"if (a) function f() {}", JS}, Case{"a: function f() {}", JS}),
+        Case{"if (a) function f() {}", JS}, Case{"a: function f() {}", JS},
+        Case{"x = /(?<n>a)|(?<n>b)/ + /\\p{Script=Greek}\\p{L}/u + /(?i:a)b/ + /]{/ + /\\1(a)/",
+             JS}),
     [](const testing::TestParamInfo<Case>& i) { return std::to_string(i.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
             "An import declaration can only be used at the top level of a module", 2},
         Bad{"const x;", JS, "Missing initializer in const declaration", 6},
         Bad{"x = { a: 1, b 2 }", JS, "Expected ',', got '2'", 14},
-        Bad{"f(a, b", JS, "Expected ')', got '<eof>'", 6}),
+        Bad{"f(a, b", JS, "Expected ')', got '<eof>'", 6},
+        Bad{"x = /(?<n>a)(?<n>b)/", JS, "Invalid regular expression: Duplicate capture group name",
+            15},
+        Bad{"x = /a{2,1}/", JS, "Invalid regular expression: numbers out of order in {} quantifier",
+            6},
+        Bad{"x = /\\p{Lx}/u", JS, "Invalid regular expression: Invalid property name", 8},
+        Bad{"x = /[z-a]/", JS, "Invalid regular expression: Range out of order in character class",
+            8},
+        Bad{"x = /(/", JS, "Invalid regular expression: Unterminated group", 6},
+        Bad{"x = /a/gg", JS, "Duplicate regular expression flag 'g'", 8}),
     [](const testing::TestParamInfo<Bad>& i) { return std::to_string(i.index); });
 
 TEST(ModuleDetection, ModuleExactlyWithImportOrExport) {

@@ -34,14 +34,6 @@ const std::map<std::string, std::string> ACCEPTED_BY_LATER_EDITIONS = {
      "ES2017 Annex B: an initializer in a sloppy for-in var declaration is allowed"},
 };
 
-// fail/ tests whose error lies inside a regular expression pattern, which is not validated yet.
-const std::map<std::string, std::string> PATTERN_ERRORS = {
-    {"66e383bfd18e66ab.js", "/\\1/u: back reference without a group"},
-    {"78c215fabdf13bae.js", "/{*/u: lone brace"},
-    {"bf49ec8d96884562.js", "/(?!.){0,}?/u: quantified lookahead"},
-    {"e4a43066905a597b.js", "/}?/u: lone brace"},
-};
-
 std::vector<fs::path> list(const char* dir) {
   std::vector<fs::path> out;
   fs::path p = ROOT / dir;
@@ -104,10 +96,6 @@ TEST(Test262, FailTestsAreRejected) {
     if (ex != ACCEPTED_BY_LATER_EDITIONS.end()) {
       EXPECT_TRUE(r.has_value()) << p.filename().string() << " (" << ex->second
                                  << ") should parse: " << (r ? "" : r.error().message);
-      ++excepted;
-      continue;
-    }
-    if (PATTERN_ERRORS.count(p.filename().string())) {
       ++excepted;
       continue;
     }
