@@ -73,7 +73,8 @@ Outcome resolve_bare(ResolveRequest& req, std::string_view name, std::string_vie
     req.invalidations.add_create_above(file_name, *dir);
   }
   for (const InternedPath* d = &req.from; d; d = d->parent()) {
-    if (d->is_node_modules()) continue;  // node_modules/node_modules is never searched
+    // node_modules/node_modules is never searched, nor the empty path of a relative importer.
+    if (d->is_node_modules() || d->path().empty()) continue;
     InternedPath candidate = d->join_two(req.cache, "node_modules", name);
     if (candidate.is_dir(req.cache)) return resolve_package_dir(req, candidate, name, subpath);
   }

@@ -100,7 +100,19 @@ Outcome try_extension_list(ResolveRequest& req, const InternedPath& path,
 }  // namespace
 
 Outcome resolve_relative(ResolveRequest& req, std::string_view path, const InternedPath& base) {
+  auto missing = [&] {
+    return unexpected(ResolverError::file_not_found(std::string(path), std::string(base.path())));
+  };
+  // An importing path without a parent ("/" or "") has no directory to take the path against.
+  if (!base.parent()) return missing();
   InternedPath p = base.resolve_relative(req.cache, path);
+  // "./dir/" names the directory only: the trailing slash survives the lexical resolution.
+  if (!path.empty() && path.back() == '/' && !p.path().ends_with('/')) {
+    thread_local std::string buf;
+    buf.assign(p.path());
+    buf.push_back('/');
+    p = req.cache.intern(buf);
+  }
   PackageRef package;
   // A path that climbed to the file-system root has no directory to search a package.json in.
   if (req.has(Flags::ALIASES) && p.parent()) {
@@ -109,7 +121,7 @@ Outcome resolve_relative(ResolveRequest& req, std::string_view path, const Inter
     package = std::move(enclosing).value();
   }
   VARLO_RETURN_IF_DONE(load_path(req, p, package.get()));
-  return unexpected(ResolverError::file_not_found(std::string(path), std::string(base.path())));
+  return missing();
 }
 
 Outcome load_path(ResolveRequest& req, const InternedPath& path, const PackageJson* package) {
