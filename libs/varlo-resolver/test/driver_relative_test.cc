@@ -161,9 +161,9 @@ TEST_F(DriverRelativeTest, AbsoluteSpecifiers) {
   EXPECT_EQ(fnf->relative, "abs/nope");
   EXPECT_EQ(fnf->from, "/p/index");
 
-  Answer node = testing::resolve(node(), "/abs/x", "/p/src/x.js");
-  ASSERT_FALSE(node.ok());
-  fnf = node.result.error().get_if<ResolverError::FileNotFound>();
+  Answer in_node = testing::resolve(node(), "/abs/x", "/p/src/x.js");
+  ASSERT_FALSE(in_node.ok());
+  fnf = in_node.result.error().get_if<ResolverError::FileNotFound>();
   ASSERT_NE(fnf, nullptr);
   EXPECT_EQ(fnf->relative, "/abs/x");
   EXPECT_EQ(fnf->from, "/");
