@@ -17,22 +17,23 @@ ResolverError subpath_not_found(std::string_view module, const InternedPath& pat
 // Subpath `subpath` of `package` through its `exports` map.
 Outcome resolve_exports(ResolveRequest& req, const PackageJson& package,
                         std::string_view subpath) {
-  auto target = package_exports(package, subpath, req.conditions, req.custom_conditions,
-                                req.cache);
+  auto target = resolve_package_exports(
+      package, subpath, ActiveConditions{req.conditions, req.custom_conditions}, req.cache);
   const InternedPath& package_json = package_json_path(package);
   if (!target) {
     return unexpected(ResolverError::package_json(
         std::string(package_name(package)), std::string(package_json.path()), target.error()));
   }
-  if (target->kind != ExportsTarget::Kind::Path) {
+  const InternedPath* path = target->as_path();
+  if (!path) {
     return unexpected(ResolverError::package_json(std::string(package_name(package)),
                                                   std::string(package_json.path()),
                                                   PackageJsonErrorKind::PackagePathNotExported));
   }
   VARLO_RETURN_IF_DONE(req.has(Flags::EXPORTS_OPTIONAL_EXTENSIONS)
-                           ? load_file(req, target->path, &package)
-                           : try_file(req, target->path));
-  return unexpected(subpath_not_found(package_name(package), target->path, package_json));
+                           ? load_file(req, *path, &package)
+                           : try_file(req, *path));
+  return unexpected(subpath_not_found(package_name(package), *path, package_json));
 }
 
 bool entered(const ResolveRequest& req, const InternedPath& dir) {
@@ -84,7 +85,7 @@ Outcome resolve_bare(ResolveRequest& req, std::string_view name, std::string_vie
 Outcome resolve_package_dir(ResolveRequest& req, const InternedPath& dir, std::string_view name,
                             std::string_view subpath) {
   InternedPath package_json = dir.join(req.cache, "package.json");
-  auto loaded = load_package_json(req.cache, package_json);
+  auto loaded = load_package(req.cache, package_json);
   track_load(package_json, loaded, req.invalidations);
   if (!loaded) {
     if (loaded.error().kind() != ResolverError::Kind::IOError) {
@@ -104,7 +105,7 @@ Outcome resolve_package_dir(ResolveRequest& req, const InternedPath& dir, std::s
   }
   const PackageJson& package = **loaded;
   if (subpath.empty() && has_any(req.resolver.entries, Fields::SOURCE)) {
-    if (std::optional<InternedPath> source = package_source_entry(package, req.cache)) {
+    if (std::optional<InternedPath> source = package.source_entry(req.cache)) {
       VARLO_RETURN_IF_DONE(load_path(req, *source, &package));
     }
   }
@@ -125,7 +126,7 @@ Outcome follow_entry_field(ResolveRequest& req, const InternedPath& dir,
   // names the package directory itself: its entry is not followed a second time, so the
   // directory resolves to its index file as in Node.js.
   if (entered(req, dir)) return not_found();
-  std::optional<EntryPath> entry = package_entry(package, req.resolver.entries, req.cache);
+  std::optional<PackageEntry> entry = package.entry(req.resolver.entries, req.cache);
   if (!entry) return not_found();
   ResolveRequest::EnteredDir frame{dir.record(), req.entered_dirs};
   req.entered_dirs = &frame;

@@ -132,7 +132,7 @@ Outcome load_path(ResolveRequest& req, const InternedPath& path, const PackageJs
     if (!directories) return not_found();
   }
   InternedPath package_json = path.join(req.cache, "package.json");
-  auto loaded = load_package_json(req.cache, package_json);
+  auto loaded = load_package(req.cache, package_json);
   track_load(package_json, loaded, req.invalidations);
   // A package.json that fails to load does not stop the directory from resolving to its index.
   Outcome fallback = not_found();

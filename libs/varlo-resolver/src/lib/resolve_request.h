@@ -94,7 +94,7 @@ struct ResolveRequest {
 std::optional<std::string_view> file_extension(std::string_view path);
 
 // Loads a package.json through its cache slot.
-Result<PackageRef, ResolverError> load_package_json(Cache& cache, const InternedPath& path);
+Result<PackageRef, ResolverError> load_package(Cache& cache, const InternedPath& path);
 // The package.json enclosing `dir` (searched upward, recorded), or null; load errors returned.
 Result<PackageRef, ResolverError> enclosing_package(ResolveRequest& req, const InternedPath* dir);
 

@@ -58,25 +58,18 @@ Outcome resolve_hash(ResolveRequest& req, std::string_view text) {
   if (!package) return unexpected(std::move(package).error());
   if (!*package) return no_package();
   const PackageJson& k = **package;
-  auto target =
-      package_imports(k, text, req.conditions, req.custom_conditions, req.cache);
+  auto target = resolve_package_imports(
+      k, text, ActiveConditions{req.conditions, req.custom_conditions}, req.cache);
   if (!target) {
     return unexpected(ResolverError::package_json(
         std::string(package_name(k)), std::string(package_json_path(k).path()), target.error()));
   }
-  switch (target->kind) {
-    case ExportsTarget::Kind::Path: {
-      Outcome out = try_file(req, target->path);
-      if (!out || *out) return out;
-      break;
-    }
-    case ExportsTarget::Kind::Package: {
-      auto name = parse_package_name(target->package);
-      if (!name) return unexpected(ResolverError::invalid_specifier(name.error()));
-      return resolve_bare(req, name->name, name->subpath);
-    }
-    case ExportsTarget::Kind::None:
-      break;
+  if (const InternedPath* path = target->as_path()) {
+    VARLO_RETURN_IF_DONE(try_file(req, *path));
+  } else if (const std::string* bare = target->as_package()) {
+    auto name = parse_package_name(*bare);
+    if (!name) return unexpected(ResolverError::invalid_specifier(name.error()));
+    return resolve_bare(req, name->name, name->subpath);
   }
   return no_package();
 }
@@ -123,7 +116,7 @@ Result<PackageRef, ResolverError> ResolveRequest::root_package() {
     }
   }
   if (!*root_package_path_) return PackageRef();
-  return load_package_json(cache, **root_package_path_);
+  return load_package(cache, **root_package_path_);
 }
 
 Result<const TsConfig*, ResolverError> ResolveRequest::tsconfig() {
@@ -142,9 +135,8 @@ Result<const TsConfig*, ResolverError> ResolveRequest::tsconfig() {
   return tsconfig_->value().get();
 }
 
-Result<PackageRef, ResolverError> load_package_json(Cache& cache, const InternedPath& path) {
-  const PackageJsonLoad* loaded =
-      path.package_json(cache, [&] { return read_package_json_file(path, cache); });
+Result<PackageRef, ResolverError> load_package(Cache& cache, const InternedPath& path) {
+  const PackageJsonLoad* loaded = load_package_json(path, cache);
   if (!loaded) {
     // Only a cycle of loads between threads can get here: package.json loading resolves
     // nothing itself.
@@ -159,7 +151,7 @@ Result<PackageRef, ResolverError> enclosing_package(ResolveRequest& req, const I
   std::optional<InternedPath> found =
       search_upward(req.resolver, *dir, "package.json", req.invalidations);
   if (!found) return PackageRef();
-  return load_package_json(req.cache, *found);
+  return load_package(req.cache, *found);
 }
 
 Outcome resolve(ResolveRequest& req) {
@@ -251,9 +243,9 @@ Result<ModuleType, ResolverError> resolve_module_type(const Resolver& resolver,
   if (!dir) return ModuleType::CommonJs;
   std::optional<InternedPath> found = search_upward(resolver, *dir, "package.json", invalidations);
   if (!found) return ModuleType::CommonJs;
-  auto package = load_package_json(resolver.path_cache(), *found);
+  auto package = load_package(resolver.path_cache(), *found);
   if (!package) return unexpected(std::move(package).error());
-  return package_module_type(**package);
+  return (*package)->module_type;
 }
 
 }  // namespace varlo::resolver
