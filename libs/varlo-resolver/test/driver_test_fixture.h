@@ -50,6 +50,8 @@ class MemoryFileSystem : public FileSystem {
 
   EntryKind entry_kind(std::string_view path) const override {
     ++calls;
+    // "/a/dir/" names the directory "/a/dir", as for the operating system.
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     std::lock_guard lock(mutex_);
     auto it = entries_.find(std::string(path));
     if (it == entries_.end()) return EntryKind::NONE;

@@ -143,7 +143,7 @@ Outcome resolve_package_entry(ResolveRequest& req, const InternedPath& dir,
   Outcome entry = follow_entry_field(req, dir, package, name);
   if (entry && *entry) return entry;
   InternedPath index = dir.join(req.cache, req.resolver.index_file);
-  if (req.has(Flags::DIR_INDEX)) return load_file(req, index, &package);
+  if (req.has(Flags::DIR_INDEX)) VARLO_RETURN_IF_DONE(load_file(req, index, &package));
   if (!entry) return entry;
   return unexpected(subpath_not_found(name, index, package_json_path(package)));
 }
