@@ -8,13 +8,13 @@
 namespace varlo::resolver {
 namespace {
 
+using testing::Answer;
 using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
-using ::testing::UnorderedElementsAre;
-using testing::Answer;
 using testing::make_resolver;
 using testing::MemoryFileSystem;
 using testing::Mode;
+using ::testing::UnorderedElementsAre;
 
 class DriverRelativeTest : public ::testing::Test {
  protected:
@@ -227,8 +227,8 @@ TEST_F(DriverRelativeTest, UrlModeHasNoExtensionsAndNoDirectories) {
   EXPECT_FALSE(testing::resolve(bundler(), "./d/", "/p/src/page.html", SpecifierType::Url).ok());
   EXPECT_EQ(testing::resolve(bundler(), "a.js", "/p/src/page.html", SpecifierType::Url).path(),
             "/p/src/a.js");
-  Answer ext = testing::resolve(bundler(), "https://x.org/a.js", "/p/src/page.html",
-                                SpecifierType::Url);
+  Answer ext =
+      testing::resolve(bundler(), "https://x.org/a.js", "/p/src/page.html", SpecifierType::Url);
   ASSERT_TRUE(ext.ok());
   EXPECT_EQ(ext.result->resolution, Resolution::external());
 }

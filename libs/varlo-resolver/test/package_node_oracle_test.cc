@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,8 +181,8 @@ TEST_F(PackageNodeOracleTest, ModeTwoAgreesWithRequireResolve) {
   ASSERT_EQ(expected.size(), cases.size()) << "node did not answer every case";
   EXPECT_EQ(std::count(expected.begin(), expected.end(), "error"), 5);
 
-  Resolver r = testing::make_resolver(std::make_shared<NativeFileSystem>(), root_,
-                                      testing::Mode::Node);
+  Resolver r =
+      testing::make_resolver(std::make_shared<NativeFileSystem>(), root_, testing::Mode::Node);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].from + " imports " + cases[i].specifier);
     Invalidations inv;

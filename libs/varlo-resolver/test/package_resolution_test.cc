@@ -8,12 +8,12 @@
 namespace varlo::resolver {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using testing::Answer;
+using ::testing::ElementsAre;
 using testing::make_resolver;
 using testing::MemoryFileSystem;
 using testing::Mode;
+using ::testing::UnorderedElementsAre;
 
 class PackageResolutionTest : public ::testing::Test {
  protected:
@@ -52,6 +52,22 @@ TEST_F(PackageResolutionTest, MainEntryAndSubpath) {
   // One create condition stands for the whole walk.
   EXPECT_THAT(none.with_prefix("above:node_modules/"),
               ElementsAre("above:node_modules/nothing-here@/p/src"));
+}
+
+TEST_F(PackageResolutionTest, EveryLookupOfAPackageResolutionIsRecorded) {
+  Answer a = testing::resolve(bundler(), "lodash", "/p/src/x.js");
+  EXPECT_EQ(a.path(), "/p/node_modules/lodash/lodash.js");
+  EXPECT_THAT(a.invalidations,
+              UnorderedElementsAre("change:/p/package.json", "above:package.json@/p/src",
+                                   "above:tsconfig.json@/p/src", "above:node_modules/lodash@/p/src",
+                                   "change:/p/node_modules/lodash/package.json"));
+  // Mode 2 has no aliases, no tsconfig.json and no root package lookup.
+  Answer n = testing::resolve(node(), "lodash", "/p/src/x.js");
+  EXPECT_EQ(n.path(), "/p/node_modules/lodash/lodash.js");
+  EXPECT_THAT(n.invalidations,
+              UnorderedElementsAre("change:/p/package.json", "above:package.json@/p/src",
+                                   "above:node_modules/lodash@/p/src",
+                                   "change:/p/node_modules/lodash/package.json"));
 }
 
 TEST_F(PackageResolutionTest, IncludeNodeModulesComesBeforeAliases) {
@@ -137,9 +153,9 @@ TEST_F(PackageResolutionTest, ExportsMapDecidesEvenWhenTheFileExists) {
   EXPECT_EQ(m->path, "/p/node_modules/ex/missing.js");
   // Call conditions replace the derived import/require conditions.
   CallConditions require_only = CallConditions::from_names(std::vector<std::string>{"require"});
-  EXPECT_EQ(testing::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::Esm, require_only)
-                .path(),
-            "/p/node_modules/ex/cjs/index.cjs");
+  EXPECT_EQ(
+      testing::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::Esm, require_only).path(),
+      "/p/node_modules/ex/cjs/index.cjs");
 }
 
 TEST_F(PackageResolutionTest, ExportsTargetsGetExtensionSearchOnlyWithTheFlag) {
@@ -177,8 +193,7 @@ TEST_F(PackageResolutionTest, EntryStepFallbacks) {
   fs_->file("/p/node_modules/dual/m.mjs");
   EXPECT_EQ(testing::resolve(bundler(), "dual", "/p/src/x.js").path(),
             "/p/node_modules/dual/m.mjs");
-  EXPECT_EQ(testing::resolve(node(), "dual", "/p/src/x.js").path(),
-            "/p/node_modules/dual/m.cjs");
+  EXPECT_EQ(testing::resolve(node(), "dual", "/p/src/x.js").path(), "/p/node_modules/dual/m.cjs");
 }
 
 TEST_F(PackageResolutionTest, SourceFieldOfALocalPackageNeverFallsBackToMain) {
@@ -260,7 +275,8 @@ TEST_F(PackageResolutionTest, AliasesOfRootAndEnclosingPackage) {
             Resolution::global("$"));
   EXPECT_EQ(testing::resolve(bundler(), "fs", "/p/src/x.js").result->resolution,
             Resolution::empty());
-  EXPECT_EQ(testing::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(), "/p/vendor/lodash.js/fp.js");
+  EXPECT_EQ(testing::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(),
+            "/p/vendor/lodash.js/fp.js");
   EXPECT_EQ(testing::resolve(bundler(), "./legacy.js", "/p/src/x.js").path(), "/p/src/modern.js");
   // Mode 2 has no aliases.
   EXPECT_EQ(testing::resolve(node(), "fs", "/p/src/x.js").result->resolution,
@@ -287,7 +303,8 @@ TEST_F(PackageResolutionTest, AliasesThatLoopEndWithAClearError) {
   fs->file("/p/package.json", R"({"alias": {"./a/*.js": "./b/$1.y.js"}})");
   fs->file("/p/b/package.json", R"({"alias": {"./*.js": "../a/$1.z.js"}})");
   fs->file("/p/src/x.js");
-  Answer grow = testing::resolve(make_resolver(fs, "/p", Mode::Bundler), "../a/q.js", "/p/src/x.js");
+  Answer grow =
+      testing::resolve(make_resolver(fs, "/p", Mode::Bundler), "../a/q.js", "/p/src/x.js");
   ASSERT_FALSE(grow.ok());
   auto* grown = grow.result.error().get_if<ResolverError::IOError>();
   ASSERT_NE(grown, nullptr);
@@ -313,9 +330,9 @@ TEST_F(PackageResolutionTest, BuiltinsAndSchemes) {
   EXPECT_EQ(testing::resolve(bundler(), "npm:lodash/fp", "/p/src/x.js").path(),
             "/p/node_modules/lodash/fp.js");
   // A bare package name in a URL context is an import.
-  EXPECT_EQ(testing::resolve(bundler(), "npm:react", "/p/src/index.html", SpecifierType::Url)
-                .path(),
-            "/p/node_modules/react/index.js");
+  EXPECT_EQ(
+      testing::resolve(bundler(), "npm:react", "/p/src/index.html", SpecifierType::Url).path(),
+      "/p/node_modules/react/index.js");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 namespace varlo::resolver {
 namespace {
 
-using ::testing::ElementsAre;
 using testing::Answer;
+using ::testing::ElementsAre;
 using testing::make_resolver;
 using testing::MemoryFileSystem;
 using testing::Mode;
@@ -138,7 +138,8 @@ TEST_F(TsconfigPathsTest, ModuleSuffixes) {
   none->file("/p/tsconfig.json", R"({"compilerOptions": {"moduleSuffixes": []}})");
   none->file("/p/src/x.ts");
   none->file("/p/src/a.ts");
-  EXPECT_FALSE(testing::resolve(make_resolver(none, "/p", Mode::Bundler), "./a", "/p/src/x.ts").ok());
+  EXPECT_FALSE(
+      testing::resolve(make_resolver(none, "/p", Mode::Bundler), "./a", "/p/src/x.ts").ok());
 }
 
 TEST_F(TsconfigPathsTest, ImportersThatUseNoTsconfig) {
@@ -202,7 +203,8 @@ TEST_F(TsconfigPathsTest, ExtendsDirectoryMeansItsTsconfig) {
 }
 
 TEST_F(TsconfigPathsTest, MergeOrderAndInheritedPathsBase) {
-  fs_->file("/p/cfg/a.json", R"({"compilerOptions": {"baseUrl": "a", "moduleSuffixes": [".a", ""]}})");
+  fs_->file("/p/cfg/a.json",
+            R"({"compilerOptions": {"baseUrl": "a", "moduleSuffixes": [".a", ""]}})");
   fs_->file("/p/cfg/b.json", R"({"compilerOptions": {"baseUrl": "b",
       "paths": {"p/*": ["./from-b/*"]}}})");
   fs_->file("/p/tsconfig.json",
@@ -220,7 +222,8 @@ TEST_F(TsconfigPathsTest, MergeOrderAndInheritedPathsBase) {
   auto own = load_tsconfig(r.cache->intern("/p/own.json"), r, inv);
   ASSERT_TRUE(own);
   EXPECT_EQ((*own)->base_url->path(), "/p/mine");
-  EXPECT_THAT(candidates("/p/tsconfig.json", "p/q"), ElementsAre("/p/cfg/b/from-b/q", "/p/cfg/a/p/q"));
+  EXPECT_THAT(candidates("/p/tsconfig.json", "p/q"),
+              ElementsAre("/p/cfg/b/from-b/q", "/p/cfg/a/p/q"));
 }
 
 TEST_F(TsconfigPathsTest, ExtendsPackageName) {

@@ -9,8 +9,14 @@
 
 namespace varlo::resolver {
 
-inline const InternedPath& package_json_path(const PackageJson& package) { return package.path; }
-inline std::string_view package_name(const PackageJson& package) { return package.name; }
-inline bool package_has_exports(const PackageJson& package) { return !package.exports.is_none(); }
+inline const InternedPath& package_json_path(const PackageJson& package) {
+  return package.path;
+}
+inline std::string_view package_name(const PackageJson& package) {
+  return package.name;
+}
+inline bool package_has_exports(const PackageJson& package) {
+  return !package.exports.is_none();
+}
 
 }  // namespace varlo::resolver

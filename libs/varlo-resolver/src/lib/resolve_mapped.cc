@@ -20,30 +20,30 @@ ResolverError alias_loop_error(std::string_view what, const Specifier& specifier
 
 }  // namespace
 
-Outcome resolve_aliased(ResolveRequest& req, const PackageJson& package,
-                        const Specifier& specifier, Fields fields) {
+Outcome resolve_aliased(ResolveRequest& req, const PackageJson& package, const Specifier& specifier,
+                        Fields fields) {
   const InternedPath& package_json = package_json_path(package);
   // A specifier written in this package.json itself (an alias target) is not aliased again.
   if (package_json == req.from) return not_found();
   std::optional<AliasValue> target = resolve_aliases(package, specifier, fields);
   if (!target) return not_found();
   if (const Specifier* next = target->as_specifier()) {
-      for (const ResolveRequest* r = &req; r; r = r->aliased_from) {
-        if (r->from == package_json && r->specifier == *next) {
-          return unexpected(alias_loop_error("Circular alias: ", specifier));
-        }
+    for (const ResolveRequest* r = &req; r; r = r->aliased_from) {
+      if (r->from == package_json && r->specifier == *next) {
+        return unexpected(alias_loop_error("Circular alias: ", specifier));
       }
-      if (req.alias_depth >= kMaxAliasDepth) {
-        return unexpected(alias_loop_error("Too many nested aliases: ", specifier));
-      }
-      ResolveRequest nested(req.resolver, *next, SpecifierType::CommonJS, package_json,
-                            req.invalidations);
-      nested.conditions = req.conditions;
-      nested.custom_conditions = req.custom_conditions;
-      nested.importer_extension = req.importer_extension;
-      nested.aliased_from = &req;
-      nested.alias_depth = req.alias_depth + 1;
-      return resolve(nested);
+    }
+    if (req.alias_depth >= kMaxAliasDepth) {
+      return unexpected(alias_loop_error("Too many nested aliases: ", specifier));
+    }
+    ResolveRequest nested(req.resolver, *next, SpecifierType::CommonJS, package_json,
+                          req.invalidations);
+    nested.conditions = req.conditions;
+    nested.custom_conditions = req.custom_conditions;
+    nested.importer_extension = req.importer_extension;
+    nested.aliased_from = &req;
+    nested.alias_depth = req.alias_depth + 1;
+    return resolve(nested);
   }
   if (const bool* keep = target->as_bool()) {
     if (*keep) return not_found();  // true: no effect

@@ -15,8 +15,7 @@ ResolverError subpath_not_found(std::string_view module, const InternedPath& pat
 }
 
 // Subpath `subpath` of `package` through its `exports` map.
-Outcome resolve_exports(ResolveRequest& req, const PackageJson& package,
-                        std::string_view subpath) {
+Outcome resolve_exports(ResolveRequest& req, const PackageJson& package, std::string_view subpath) {
   auto target = resolve_package_exports(
       package, subpath, ActiveConditions{req.conditions, req.custom_conditions}, req.cache);
   const InternedPath& package_json = package_json_path(package);
@@ -30,9 +29,8 @@ Outcome resolve_exports(ResolveRequest& req, const PackageJson& package,
                                                   std::string(package_json.path()),
                                                   PackageJsonErrorKind::PackagePathNotExported));
   }
-  VARLO_RETURN_IF_DONE(req.has(Flags::EXPORTS_OPTIONAL_EXTENSIONS)
-                           ? load_file(req, *path, &package)
-                           : try_file(req, *path));
+  VARLO_RETURN_IF_DONE(req.has(Flags::EXPORTS_OPTIONAL_EXTENSIONS) ? load_file(req, *path, &package)
+                                                                   : try_file(req, *path));
   return unexpected(subpath_not_found(package_name(package), *path, package_json));
 }
 
@@ -120,8 +118,8 @@ Outcome resolve_package_dir(ResolveRequest& req, const InternedPath& dir, std::s
   return resolve_package_entry(req, dir, package, name);
 }
 
-Outcome follow_entry_field(ResolveRequest& req, const InternedPath& dir,
-                           const PackageJson& package, std::string_view name) {
+Outcome follow_entry_field(ResolveRequest& req, const InternedPath& dir, const PackageJson& package,
+                           std::string_view name) {
   // "main": "." (or "", "./", or an entry that leads back here through other directories)
   // names the package directory itself: its entry is not followed a second time, so the
   // directory resolves to its index file as in Node.js.

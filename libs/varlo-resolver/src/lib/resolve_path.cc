@@ -51,8 +51,8 @@ InternedPath build_candidate(Cache& cache, const InternedPath& path, std::string
 
 // Aliases of the root package and of the enclosing one for the file candidate `c`, then the
 // file itself.
-Outcome try_built_candidate(ResolveRequest& req, const InternedPath& c,
-                            const PackageJson* package, bool aliases_only) {
+Outcome try_built_candidate(ResolveRequest& req, const InternedPath& c, const PackageJson* package,
+                            bool aliases_only) {
   if (req.has(Flags::ALIASES)) {
     auto root = req.root_package();
     if (!root) return unexpected(std::move(root).error());
@@ -179,8 +179,8 @@ Outcome load_file(ResolveRequest& req, const InternedPath& path, const PackageJs
     VARLO_RETURN_IF_DONE(
         try_extensions(req, path, package, std::span<const std::string_view>(kTsTsx), true));
   }
-  VARLO_RETURN_IF_DONE(try_extensions(
-      req, path, package, std::span<const std::string>(req.resolver.extensions), true));
+  VARLO_RETURN_IF_DONE(try_extensions(req, path, package,
+                                      std::span<const std::string>(req.resolver.extensions), true));
   if (ext) return not_found();
   // A name without extension is tried as a file only after every extension.
   return try_candidate(req, path, {}, package, false);

@@ -26,14 +26,18 @@ namespace varlo::resolver {
 using Outcome = Result<std::optional<Resolution>, ResolverError>;
 
 // Returns from the enclosing step when `expr` found something or failed.
-#define VARLO_RETURN_IF_DONE(expr)                      \
-  do {                                                  \
-    ::varlo::resolver::Outcome varlo_out_ = (expr);     \
-    if (!varlo_out_ || *varlo_out_) return varlo_out_;  \
+#define VARLO_RETURN_IF_DONE(expr)                     \
+  do {                                                 \
+    ::varlo::resolver::Outcome varlo_out_ = (expr);    \
+    if (!varlo_out_ || *varlo_out_) return varlo_out_; \
   } while (0)
 
-inline Outcome not_found() { return Outcome(std::optional<Resolution>()); }
-inline Outcome found(Resolution r) { return Outcome(std::optional<Resolution>(std::move(r))); }
+inline Outcome not_found() {
+  return Outcome(std::optional<Resolution>());
+}
+inline Outcome found(Resolution r) {
+  return Outcome(std::optional<Resolution>(std::move(r)));
+}
 
 // What the importing file's extension says about it.
 enum class ImporterKind : uint8_t { Other = 0, TypeScript = 1, JavaScript = 2 };
@@ -114,8 +118,8 @@ Outcome try_candidate(ResolveRequest& req, const InternedPath& path, std::string
                       const PackageJson* package, bool aliases_only);
 Outcome try_file(ResolveRequest& req, const InternedPath& path);
 // The alias (and browser) maps of `package` applied to `specifier`.
-Outcome resolve_aliased(ResolveRequest& req, const PackageJson& package,
-                        const Specifier& specifier, Fields fields);
+Outcome resolve_aliased(ResolveRequest& req, const PackageJson& package, const Specifier& specifier,
+                        Fields fields);
 // Package aliases, then tsconfig.json paths and baseUrl, for a package or builtin specifier.
 Outcome map_through_config(ResolveRequest& req, const Specifier& specifier);
 
@@ -126,8 +130,8 @@ Outcome resolve_package_dir(ResolveRequest& req, const InternedPath& dir, std::s
 // The first entry field of the package followed as a path: found, ModuleEntryNotFound when it
 // leads to no file, or not found when the package has no entry field (or the field leads back
 // to a directory whose entry is being followed already).
-Outcome follow_entry_field(ResolveRequest& req, const InternedPath& dir,
-                           const PackageJson& package, std::string_view name);
+Outcome follow_entry_field(ResolveRequest& req, const InternedPath& dir, const PackageJson& package,
+                           std::string_view name);
 // The package entry step: the entry field, then the index file.
 Outcome resolve_package_entry(ResolveRequest& req, const InternedPath& dir,
                               const PackageJson& package, std::string_view name);

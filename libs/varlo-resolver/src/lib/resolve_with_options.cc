@@ -23,7 +23,9 @@ ImporterKind importer_kind_of(std::optional<std::string_view> ext) {
   return ImporterKind::Other;
 }
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The scheme of a URL text (lowercased), by the specifier parser's rule, or nothing.
 std::optional<std::string> url_scheme(std::string_view text) {
@@ -101,8 +103,8 @@ ResolveRequest::ResolveRequest(const Resolver& r, const Specifier& s, SpecifierT
   if (ext && r.has(Flags::PARENT_EXTENSION)) importer_extension = ext;
   conditions = r.conditions;
   if (specifier_type != SpecifierType::Url) {
-    conditions |= specifier_type == SpecifierType::Esm ? ExportsCondition::IMPORT
-                                                       : ExportsCondition::REQUIRE;
+    conditions |=
+        specifier_type == SpecifierType::Esm ? ExportsCondition::IMPORT : ExportsCondition::REQUIRE;
     if (has_any(r.entries, Fields::MODULE)) conditions |= ExportsCondition::MODULE;
   }
 }
@@ -123,7 +125,8 @@ Result<const TsConfig*, ResolverError> ResolveRequest::tsconfig() {
   if (!tsconfig_) {
     const InternedPath* dir = from_dir();
     std::optional<InternedPath> found;
-    if (uses_tsconfig() && dir) found = search_upward(resolver, *dir, "tsconfig.json", invalidations);
+    if (uses_tsconfig() && dir)
+      found = search_upward(resolver, *dir, "tsconfig.json", invalidations);
     if (found) {
       tsconfig_.emplace(load_tsconfig(*found, resolver, invalidations));
       track_load(*found, *tsconfig_, invalidations);
@@ -211,8 +214,7 @@ Outcome resolve_specifier(const Resolver& resolver, const Specifier& specifier, 
 
 Result<ResolveResult, ResolverError> resolve_with_options(const Resolver& resolver,
                                                           std::string_view specifier,
-                                                          std::string_view from,
-                                                          SpecifierType type,
+                                                          std::string_view from, SpecifierType type,
                                                           Invalidations& invalidations,
                                                           const CallConditions& conditions) {
   auto parsed = parse_specifier(specifier, type, resolver.flags);

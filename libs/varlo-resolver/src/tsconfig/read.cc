@@ -62,8 +62,8 @@ Resolver extends_resolver(const Resolver& base) {
 
 // The file one `extends` entry names; an empty handle (and no error) means "stop processing
 // `extends`".
-Result<InternedPath, ResolverError> find_extended(const InternedPath& path,
-                                                  const Specifier& spec, const Resolver& resolver,
+Result<InternedPath, ResolverError> find_extended(const InternedPath& path, const Specifier& spec,
+                                                  const Resolver& resolver,
                                                   Invalidations& invalidations) {
   Cache& cache = resolver.path_cache();
   switch (spec.kind()) {
@@ -87,8 +87,7 @@ Result<InternedPath, ResolverError> find_extended(const InternedPath& path,
       return cache.intern(spec.get_if<Specifier::Absolute>()->path);
     case Specifier::Kind::Package: {
       Resolver second = extends_resolver(resolver);
-      Outcome out =
-          resolve_specifier(second, spec, SpecifierType::CommonJS, path, invalidations);
+      Outcome out = resolve_specifier(second, spec, SpecifierType::CommonJS, path, invalidations);
       if (!out) return unexpected(extends_not_found(path, std::move(out).error()));
       if (!out->has_value() || (*out)->kind() != Resolution::Kind::Path) {
         return unexpected(extends_not_found(path, ResolverError::unknown()));
