@@ -15,11 +15,11 @@ class DriverExampleTest : public ::testing::Test {
  protected:
   DriverExampleTest()
       : root_(std::filesystem::canonical(std::string(VARLO_SOURCE_DIR) + "/examples/app")),
-        resolver_(testing::make_resolver(std::make_shared<NativeFileSystem>(), root_.string(),
-                                         testing::Mode::Bundler)) {}
+        resolver_(fixture::make_resolver(std::make_shared<NativeFileSystem>(), root_.string(),
+                                         fixture::Mode::Bundler)) {}
 
-  testing::Answer from_index(std::string_view specifier) {
-    return testing::resolve(resolver_, specifier, (root_ / "src/index.ts").string());
+  fixture::Answer from_index(std::string_view specifier) {
+    return fixture::resolve(resolver_, specifier, (root_ / "src/index.ts").string());
   }
   std::string at(std::string_view rel) const { return (root_ / rel).string(); }
 
@@ -31,7 +31,7 @@ TEST_F(DriverExampleTest, EveryImportOfTheEntryFile) {
   EXPECT_EQ(from_index("./utils/format").path(), at("src/utils/format.js"));
   EXPECT_EQ(from_index("#utils/math").path(), at("src/utils/math.js"));
   EXPECT_EQ(from_index("#config").path(), at("src/config.js"));
-  testing::Answer button = from_index("@/components/button");
+  fixture::Answer button = from_index("@/components/button");
   EXPECT_EQ(button.path(), at("src/components/button.tsx"));
   EXPECT_TRUE(button.has("change:" + at("tsconfig.json")));
   EXPECT_EQ(from_index("pkg-exports/feature").path(),
@@ -44,16 +44,16 @@ TEST_F(DriverExampleTest, EveryImportOfTheEntryFile) {
   EXPECT_EQ(from_index("./legacy.js").path(), at("src/modern.js"));
   EXPECT_EQ(from_index("jquery").result->resolution, Resolution::global("jQuery"));
   EXPECT_EQ(from_index("fs").result->resolution, Resolution::empty());
-  testing::Answer blocked = from_index("pkg-exports/internal/x");
+  fixture::Answer blocked = from_index("pkg-exports/internal/x");
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error_kind(), ResolverError::Kind::PackageJsonError);
 }
 
 TEST_F(DriverExampleTest, RequireTakesTheRequireBranches) {
   auto cjs =
-      testing::resolve(resolver_, "pkg-exports", at("src/index.ts"), SpecifierType::CommonJS);
+      fixture::resolve(resolver_, "pkg-exports", at("src/index.ts"), SpecifierType::CommonJS);
   EXPECT_EQ(cjs.path(), at("node_modules/pkg-exports/cjs/index.cjs"));
-  auto feature = testing::resolve(resolver_, "pkg-exports/feature", at("src/index.ts"),
+  auto feature = fixture::resolve(resolver_, "pkg-exports/feature", at("src/index.ts"),
                                   SpecifierType::CommonJS);
   EXPECT_EQ(feature.path(), at("node_modules/pkg-exports/feature/index.cjs"));
 }

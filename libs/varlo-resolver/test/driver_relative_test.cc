@@ -8,12 +8,12 @@
 namespace varlo::resolver {
 namespace {
 
-using testing::Answer;
+using fixture::Answer;
+using fixture::make_resolver;
+using fixture::MemoryFileSystem;
+using fixture::Mode;
 using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
-using testing::make_resolver;
-using testing::MemoryFileSystem;
-using testing::Mode;
 using ::testing::UnorderedElementsAre;
 
 class DriverRelativeTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class DriverRelativeTest : public ::testing::Test {
 TEST_F(DriverRelativeTest, ImporterExtensionBeforeConfiguredList) {
   fs_->file("/p/src/a.mjs");
   fs_->file("/p/src/a.js");
-  Answer a = testing::resolve(bundler(), "./a", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "./a", "/p/src/x.js");
   EXPECT_EQ(a.path(), "/p/src/a.js");
   // The found file records nothing; the package.json search records its climb and its file.
   EXPECT_THAT(a.invalidations,
@@ -43,7 +43,7 @@ TEST_F(DriverRelativeTest, ImporterExtensionBeforeConfiguredList) {
 TEST_F(DriverRelativeTest, TypeScriptImporterTriesTsThenTsxThenTheList) {
   fs_->file("/p/src/a.mjs");
   fs_->file("/p/src/a.js");
-  Answer a = testing::resolve(bundler(), "./a", "/p/src/x.ts");
+  Answer a = fixture::resolve(bundler(), "./a", "/p/src/x.ts");
   EXPECT_EQ(a.path(), "/p/src/a.mjs");
   EXPECT_THAT(a.with_prefix("create:"),
               UnorderedElementsAre("create:/p/src/a.ts", "create:/p/src/a.tsx"));
@@ -53,34 +53,34 @@ TEST_F(DriverRelativeTest, TypeScriptRewritingOfJsNames) {
   fs_->file("/p/src/a.ts");
   fs_->file("/p/node_modules/q/x.ts");
   fs_->file("/p/node_modules/q/a.ts");
-  EXPECT_EQ(testing::resolve(bundler(), "./a.js", "/p/src/x.ts").path(), "/p/src/a.ts");
-  Answer in_nm = testing::resolve(bundler(), "./a.js", "/p/node_modules/q/x.ts");
+  EXPECT_EQ(fixture::resolve(bundler(), "./a.js", "/p/src/x.ts").path(), "/p/src/a.ts");
+  Answer in_nm = fixture::resolve(bundler(), "./a.js", "/p/node_modules/q/x.ts");
   ASSERT_FALSE(in_nm.ok());
   EXPECT_EQ(in_nm.error_kind(), ResolverError::Kind::FileNotFound);
   // From a JavaScript importer there is no rewriting either.
-  EXPECT_FALSE(testing::resolve(bundler(), "./a.js", "/p/src/x.js").ok());
+  EXPECT_FALSE(fixture::resolve(bundler(), "./a.js", "/p/src/x.js").ok());
 }
 
 TEST_F(DriverRelativeTest, RewritingMapsEachJsExtensionToItsTypeScriptOne) {
   fs_->file("/p/src/m.mts");
   fs_->file("/p/src/c.cts");
   fs_->file("/p/src/j.tsx");
-  EXPECT_EQ(testing::resolve(bundler(), "./m.mjs", "/p/src/x.ts").path(), "/p/src/m.mts");
-  EXPECT_EQ(testing::resolve(bundler(), "./c.cjs", "/p/src/x.ts").path(), "/p/src/c.cts");
-  EXPECT_EQ(testing::resolve(bundler(), "./j.jsx", "/p/src/x.ts").path(), "/p/src/j.tsx");
+  EXPECT_EQ(fixture::resolve(bundler(), "./m.mjs", "/p/src/x.ts").path(), "/p/src/m.mts");
+  EXPECT_EQ(fixture::resolve(bundler(), "./c.cjs", "/p/src/x.ts").path(), "/p/src/c.cts");
+  EXPECT_EQ(fixture::resolve(bundler(), "./j.jsx", "/p/src/x.ts").path(), "/p/src/j.tsx");
 }
 
 TEST_F(DriverRelativeTest, NameWithExtensionGetsFurtherExtensionAppended) {
   fs_->file("/p/src/x.mjs");
   fs_->file("/p/src/a.js.mjs");
-  Answer a = testing::resolve(bundler(), "./a.js", "/p/src/x.mjs");
+  Answer a = fixture::resolve(bundler(), "./a.js", "/p/src/x.mjs");
   EXPECT_EQ(a.path(), "/p/src/a.js.mjs");
   EXPECT_THAT(a.with_prefix("create:"), ElementsAre("create:/p/src/a.js"));
 }
 
 TEST_F(DriverRelativeTest, BareNameIsTriedAsAFileOnlyAfterEveryExtension) {
   fs_->file("/p/src/LICENSE");
-  Answer a = testing::resolve(bundler(), "./LICENSE", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "./LICENSE", "/p/src/x.js");
   EXPECT_EQ(a.path(), "/p/src/LICENSE");
   EXPECT_THAT(a.invalidations,
               IsSupersetOf({"create:/p/src/LICENSE.js", "create:/p/src/LICENSE.mjs",
@@ -90,15 +90,15 @@ TEST_F(DriverRelativeTest, BareNameIsTriedAsAFileOnlyAfterEveryExtension) {
 TEST_F(DriverRelativeTest, TrailingSlashGoesStraightToTheDirectory) {
   fs_->file("/p/src/dir/index.js");
   fs_->file("/p/src/dir.js");
-  Answer with_slash = testing::resolve(bundler(), "./dir/", "/p/src/x.js");
+  Answer with_slash = fixture::resolve(bundler(), "./dir/", "/p/src/x.js");
   EXPECT_EQ(with_slash.path(), "/p/src/dir/index.js");
   EXPECT_FALSE(with_slash.has("create:/p/src/dir/.js"));
-  EXPECT_EQ(testing::resolve(bundler(), "./dir", "/p/src/x.js").path(), "/p/src/dir.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "./dir", "/p/src/x.js").path(), "/p/src/dir.js");
 }
 
 TEST_F(DriverRelativeTest, DirectoryRecordsItsPackageJsonAndResolvesIndex) {
   fs_->file("/p/src/dir/index.js");
-  Answer a = testing::resolve(bundler(), "./dir", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "./dir", "/p/src/x.js");
   EXPECT_EQ(a.path(), "/p/src/dir/index.js");
   EXPECT_TRUE(a.has("create:/p/src/dir/package.json"));
   EXPECT_TRUE(a.has("create:/p/src/dir.js"));
@@ -110,11 +110,11 @@ TEST_F(DriverRelativeTest, BrokenOrMisleadingDirectoryPackageJsonFallsBackToInde
   fs_->file("/p/src/bad/index.js");
   fs_->file("/p/src/gone/package.json", R"({"main": "./missing.js"})");
   fs_->file("/p/src/gone/index.js");
-  Answer bad = testing::resolve(bundler(), "./bad", "/p/src/x.js");
+  Answer bad = fixture::resolve(bundler(), "./bad", "/p/src/x.js");
   EXPECT_EQ(bad.path(), "/p/src/bad/index.js");
   // A file with a syntax error records no condition of its own.
   EXPECT_FALSE(bad.has("change:/p/src/bad/package.json"));
-  Answer gone = testing::resolve(bundler(), "./gone", "/p/src/x.js");
+  Answer gone = fixture::resolve(bundler(), "./gone", "/p/src/x.js");
   EXPECT_EQ(gone.path(), "/p/src/gone/index.js");
   EXPECT_TRUE(gone.has("change:/p/src/gone/package.json"));
   EXPECT_TRUE(gone.has("create:/p/src/gone/missing.js"));
@@ -131,8 +131,8 @@ TEST_F(DriverRelativeTest, MainFieldNamingTheDirectoryItselfResolvesToIndex) {
     fs->file("/p/node_modules/selfish/index.js");
     for (Mode mode : {Mode::Bundler, Mode::Node}) {
       Resolver r = make_resolver(fs, "/p", mode);
-      EXPECT_EQ(testing::resolve(r, "./self", "/p/src/x.js").path(), "/p/src/self/index.js");
-      EXPECT_EQ(testing::resolve(r, "selfish", "/p/src/x.js").path(),
+      EXPECT_EQ(fixture::resolve(r, "./self", "/p/src/x.js").path(), "/p/src/self/index.js");
+      EXPECT_EQ(fixture::resolve(r, "selfish", "/p/src/x.js").path(),
                 "/p/node_modules/selfish/index.js");
     }
   }
@@ -141,51 +141,51 @@ TEST_F(DriverRelativeTest, MainFieldNamingTheDirectoryItselfResolvesToIndex) {
 TEST_F(DriverRelativeTest, EntriesThatLeadBackAndForthBetweenDirectoriesEnd) {
   fs_->file("/p/node_modules/pp/package.json", R"({"main": "./lib"})");
   fs_->file("/p/node_modules/pp/lib/package.json", R"({"main": ".."})");
-  Answer a = testing::resolve(bundler(), "pp", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "pp", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   EXPECT_EQ(a.error_kind(), ResolverError::Kind::ModuleEntryNotFound);
   fs_->file("/p/node_modules/qq/package.json", R"({"main": "./lib"})");
   fs_->file("/p/node_modules/qq/lib/package.json", R"({"main": ".."})");
   fs_->file("/p/node_modules/qq/lib/index.js");
-  EXPECT_EQ(testing::resolve(bundler(), "qq", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "qq", "/p/src/x.js").path(),
             "/p/node_modules/qq/lib/index.js");
 }
 
 TEST_F(DriverRelativeTest, AbsoluteSpecifiers) {
   fs_->file("/p/abs/x.js");
-  EXPECT_EQ(testing::resolve(bundler(), "/abs/x", "/p/src/x.js").path(), "/p/abs/x.js");
-  Answer missing = testing::resolve(bundler(), "/abs/nope", "/p/src/x.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "/abs/x", "/p/src/x.js").path(), "/p/abs/x.js");
+  Answer missing = fixture::resolve(bundler(), "/abs/nope", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   auto* fnf = missing.result.error().get_if<ResolverError::FileNotFound>();
   ASSERT_NE(fnf, nullptr);
   EXPECT_EQ(fnf->relative, "abs/nope");
   EXPECT_EQ(fnf->from, "/p/index");
 
-  Answer in_node = testing::resolve(node(), "/abs/x", "/p/src/x.js");
+  Answer in_node = fixture::resolve(node(), "/abs/x", "/p/src/x.js");
   ASSERT_FALSE(in_node.ok());
   fnf = in_node.result.error().get_if<ResolverError::FileNotFound>();
   ASSERT_NE(fnf, nullptr);
   EXPECT_EQ(fnf->relative, "/abs/x");
   EXPECT_EQ(fnf->from, "/");
-  EXPECT_EQ(testing::resolve(node(), "/p/abs/x", "/p/src/x.js").path(), "/p/abs/x.js");
+  EXPECT_EQ(fixture::resolve(node(), "/p/abs/x", "/p/src/x.js").path(), "/p/abs/x.js");
 }
 
 TEST_F(DriverRelativeTest, TildeSpecifiers) {
   fs_->file("/p/pkg/package.json", "{}");
   fs_->file("/p/pkg/lib/util.js");
   fs_->file("/p/pkg/src/deep/f.js");
-  EXPECT_EQ(testing::resolve(bundler(), "~/lib/util", "/p/pkg/src/deep/f.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "~/lib/util", "/p/pkg/src/deep/f.js").path(),
             "/p/pkg/lib/util.js");
   // "~//x" stays inside the package.
-  EXPECT_EQ(testing::resolve(bundler(), "~//lib/util", "/p/pkg/src/deep/f.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "~//lib/util", "/p/pkg/src/deep/f.js").path(),
             "/p/pkg/lib/util.js");
 
   auto bare = std::make_shared<MemoryFileSystem>();
   bare->file("/q/src/f.js");
-  Answer none = testing::resolve(make_resolver(bare, "/q", Mode::Bundler), "~/x", "/q/src/f.js");
+  Answer none = fixture::resolve(make_resolver(bare, "/q", Mode::Bundler), "~/x", "/q/src/f.js");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error_kind(), ResolverError::Kind::PackageJsonNotFound);
-  Answer off = testing::resolve(node(), "~/x", "/p/pkg/src/deep/f.js");
+  Answer off = fixture::resolve(node(), "~/x", "/p/pkg/src/deep/f.js");
   ASSERT_FALSE(off.ok());
   EXPECT_EQ(off.error_kind(), ResolverError::Kind::UnknownError);
 }
@@ -194,24 +194,24 @@ TEST_F(DriverRelativeTest, HashSpecifiers) {
   fs_->file("/p/package.json", R"({"imports": {"#u/*": "./src/u/*.js", "#dep": "dep"}})");
   fs_->file("/p/src/u/a.js");
   fs_->file("/p/node_modules/dep/index.js");
-  EXPECT_EQ(testing::resolve(bundler(), "#u/a", "/p/src/x.js").path(), "/p/src/u/a.js");
-  EXPECT_EQ(testing::resolve(bundler(), "#dep", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "#u/a", "/p/src/x.js").path(), "/p/src/u/a.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "#dep", "/p/src/x.js").path(),
             "/p/node_modules/dep/index.js");
   // imports targets are exact files: no extension search.
-  Answer missing = testing::resolve(bundler(), "#u/b", "/p/src/x.js");
+  Answer missing = fixture::resolve(bundler(), "#u/b", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error_kind(), ResolverError::Kind::PackageJsonNotFound);
   EXPECT_TRUE(missing.has("create:/p/src/u/b.js"));
-  Answer undefined_import = testing::resolve(bundler(), "#nothing", "/p/src/x.js");
+  Answer undefined_import = fixture::resolve(bundler(), "#nothing", "/p/src/x.js");
   ASSERT_FALSE(undefined_import.ok());
   auto* pje = undefined_import.result.error().get_if<ResolverError::PackageJsonError>();
   ASSERT_NE(pje, nullptr);
   EXPECT_EQ(pje->error, PackageJsonErrorKind::ImportNotDefined);
 
-  Answer cjs = testing::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::CommonJS);
+  Answer cjs = fixture::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::CommonJS);
   ASSERT_FALSE(cjs.ok());
   EXPECT_EQ(cjs.error_kind(), ResolverError::Kind::UnknownError);
-  Answer url = testing::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::Url);
+  Answer url = fixture::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::Url);
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(url.result->resolution, Resolution::external());
 }
@@ -220,21 +220,21 @@ TEST_F(DriverRelativeTest, UrlModeHasNoExtensionsAndNoDirectories) {
   fs_->file("/p/src/page.html");
   fs_->file("/p/src/a.js");
   fs_->file("/p/src/d/index.js");
-  Answer a = testing::resolve(bundler(), "./a", "/p/src/page.html", SpecifierType::Url);
+  Answer a = fixture::resolve(bundler(), "./a", "/p/src/page.html", SpecifierType::Url);
   ASSERT_FALSE(a.ok());
   EXPECT_EQ(a.error_kind(), ResolverError::Kind::FileNotFound);
   EXPECT_FALSE(a.has("create:/p/src/a.mjs"));
-  EXPECT_FALSE(testing::resolve(bundler(), "./d/", "/p/src/page.html", SpecifierType::Url).ok());
-  EXPECT_EQ(testing::resolve(bundler(), "a.js", "/p/src/page.html", SpecifierType::Url).path(),
+  EXPECT_FALSE(fixture::resolve(bundler(), "./d/", "/p/src/page.html", SpecifierType::Url).ok());
+  EXPECT_EQ(fixture::resolve(bundler(), "a.js", "/p/src/page.html", SpecifierType::Url).path(),
             "/p/src/a.js");
   Answer ext =
-      testing::resolve(bundler(), "https://x.org/a.js", "/p/src/page.html", SpecifierType::Url);
+      fixture::resolve(bundler(), "https://x.org/a.js", "/p/src/page.html", SpecifierType::Url);
   ASSERT_TRUE(ext.ok());
   EXPECT_EQ(ext.result->resolution, Resolution::external());
 }
 
 TEST_F(DriverRelativeTest, UrlSpecifiersOutsideUrlMode) {
-  Answer a = testing::resolve(bundler(), "HTTPS://x.org/a.js", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "HTTPS://x.org/a.js", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   auto* scheme = a.result.error().get_if<ResolverError::UnknownScheme>();
   ASSERT_NE(scheme, nullptr);
@@ -243,17 +243,17 @@ TEST_F(DriverRelativeTest, UrlSpecifiersOutsideUrlMode) {
 
 TEST_F(DriverRelativeTest, QueryIsReturnedOnlyForNonCommonJsSpecifiers) {
   fs_->file("/p/src/a.js");
-  Answer esm = testing::resolve(bundler(), "./a.js?raw#frag", "/p/src/x.js");
+  Answer esm = fixture::resolve(bundler(), "./a.js?raw#frag", "/p/src/x.js");
   ASSERT_TRUE(esm.ok());
   EXPECT_EQ(esm.result->query, std::optional<std::string>("?raw"));
-  Answer cjs = testing::resolve(bundler(), "./a.js?raw", "/p/src/x.js", SpecifierType::CommonJS);
+  Answer cjs = fixture::resolve(bundler(), "./a.js?raw", "/p/src/x.js", SpecifierType::CommonJS);
   ASSERT_FALSE(cjs.ok());
   EXPECT_TRUE(cjs.has("create:/p/src/a.js?raw"));
 }
 
 TEST_F(DriverRelativeTest, InvalidSpecifierStopsBeforeTheDisk) {
   int before = fs_->calls;
-  Answer a = testing::resolve(bundler(), "", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   EXPECT_EQ(a.error_kind(), ResolverError::Kind::InvalidSpecifier);
   EXPECT_TRUE(a.invalidations.empty());
@@ -263,24 +263,24 @@ TEST_F(DriverRelativeTest, InvalidSpecifierStopsBeforeTheDisk) {
 TEST_F(DriverRelativeTest, PathsWithoutParentsNeverStopTheProcess) {
   // Climbing to the file-system root: the package.json lookup is skipped and "/" is taken as
   // a directory.
-  Answer root = testing::resolve(bundler(), "../../../../..", "/p/src/x.js");
+  Answer root = fixture::resolve(bundler(), "../../../../..", "/p/src/x.js");
   ASSERT_FALSE(root.ok());
   EXPECT_EQ(root.error_kind(), ResolverError::Kind::FileNotFound);
   fs_->file("/index.js");
-  EXPECT_EQ(testing::resolve(node(), "../../../..", "/p/src/x.js").path(), "/index.js");
+  EXPECT_EQ(fixture::resolve(node(), "../../../..", "/p/src/x.js").path(), "/index.js");
   // An importing path without a parent.
   for (const char* from : {"/", ""}) {
     SCOPED_TRACE(from);
     for (const char* spec : {"#x", "lodash", "fs", "@s/p/x"}) {
-      EXPECT_NO_FATAL_FAILURE(testing::resolve(bundler(), spec, from)) << spec;
+      EXPECT_NO_FATAL_FAILURE(fixture::resolve(bundler(), spec, from)) << spec;
     }
     // A relative specifier has no directory to be taken against.
     int calls = fs_->calls;
-    Answer rel = testing::resolve(bundler(), "./a", from);
+    Answer rel = fixture::resolve(bundler(), "./a", from);
     ASSERT_FALSE(rel.ok());
     EXPECT_EQ(rel.error_kind(), ResolverError::Kind::FileNotFound);
     EXPECT_EQ(fs_->calls, calls);
-    Answer tilde = testing::resolve(bundler(), "~/x", from);
+    Answer tilde = fixture::resolve(bundler(), "~/x", from);
     ASSERT_FALSE(tilde.ok());
     EXPECT_EQ(tilde.error_kind(), ResolverError::Kind::PackageJsonNotFound);
   }
@@ -289,9 +289,9 @@ TEST_F(DriverRelativeTest, PathsWithoutParentsNeverStopTheProcess) {
 TEST_F(DriverRelativeTest, SecondResolutionRepeatsNoFileSystemCall) {
   fs_->file("/p/src/b.json");
   Resolver r = bundler();
-  Answer first = testing::resolve(r, "./b", "/p/src/x.ts");
+  Answer first = fixture::resolve(r, "./b", "/p/src/x.ts");
   int calls = fs_->calls;
-  Answer second = testing::resolve(r, "./b", "/p/src/x.ts");
+  Answer second = fixture::resolve(r, "./b", "/p/src/x.ts");
   EXPECT_EQ(second.path(), "/p/src/b.json");
   EXPECT_EQ(second.invalidations, first.invalidations);
   EXPECT_EQ(fs_->calls, calls);

@@ -16,7 +16,7 @@
 #include "varlo/resolver/invalidations.h"
 #include "varlo/resolver/resolver.h"
 
-namespace varlo::resolver::testing {
+namespace varlo::resolver::fixture {
 
 // Files, directories and links held in memory. Directories are implied by the paths of the
 // entries below them. Every call is counted, so that tests can see what the cache memoises.
@@ -174,4 +174,4 @@ inline Answer resolve(const Resolver& r, std::string_view specifier, std::string
   return Answer{std::move(result), render(inv)};
 }
 
-}  // namespace varlo::resolver::testing
+}  // namespace varlo::resolver::fixture

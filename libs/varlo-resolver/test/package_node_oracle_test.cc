@@ -182,7 +182,7 @@ TEST_F(PackageNodeOracleTest, ModeTwoAgreesWithRequireResolve) {
   EXPECT_EQ(std::count(expected.begin(), expected.end(), "error"), 5);
 
   Resolver r =
-      testing::make_resolver(std::make_shared<NativeFileSystem>(), root_, testing::Mode::Node);
+      fixture::make_resolver(std::make_shared<NativeFileSystem>(), root_, fixture::Mode::Node);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].from + " imports " + cases[i].specifier);
     Invalidations inv;

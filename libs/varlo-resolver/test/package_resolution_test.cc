@@ -8,11 +8,11 @@
 namespace varlo::resolver {
 namespace {
 
-using testing::Answer;
+using fixture::Answer;
+using fixture::make_resolver;
+using fixture::MemoryFileSystem;
+using fixture::Mode;
 using ::testing::ElementsAre;
-using testing::make_resolver;
-using testing::MemoryFileSystem;
-using testing::Mode;
 using ::testing::UnorderedElementsAre;
 
 class PackageResolutionTest : public ::testing::Test {
@@ -33,20 +33,20 @@ class PackageResolutionTest : public ::testing::Test {
 };
 
 TEST_F(PackageResolutionTest, MainEntryAndSubpath) {
-  Answer a = testing::resolve(bundler(), "lodash", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "lodash", "/p/src/x.js");
   EXPECT_EQ(a.path(), "/p/node_modules/lodash/lodash.js");
   EXPECT_TRUE(a.has("above:node_modules/lodash@/p/src"));
   EXPECT_TRUE(a.has("change:/p/node_modules/lodash/package.json"));
-  EXPECT_EQ(testing::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(),
             "/p/node_modules/lodash/fp.js");
-  Answer missing = testing::resolve(bundler(), "lodash/nope", "/p/src/x.js");
+  Answer missing = fixture::resolve(bundler(), "lodash/nope", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   auto* e = missing.result.error().get_if<ResolverError::ModuleSubpathNotFound>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->module, "lodash");
   EXPECT_EQ(e->path, "/p/node_modules/lodash/nope");
   EXPECT_EQ(e->package_path, "/p/node_modules/lodash/package.json");
-  Answer none = testing::resolve(bundler(), "nothing-here", "/p/src/x.js");
+  Answer none = fixture::resolve(bundler(), "nothing-here", "/p/src/x.js");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error_kind(), ResolverError::Kind::ModuleNotFound);
   // One create condition stands for the whole walk.
@@ -55,14 +55,14 @@ TEST_F(PackageResolutionTest, MainEntryAndSubpath) {
 }
 
 TEST_F(PackageResolutionTest, EveryLookupOfAPackageResolutionIsRecorded) {
-  Answer a = testing::resolve(bundler(), "lodash", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "lodash", "/p/src/x.js");
   EXPECT_EQ(a.path(), "/p/node_modules/lodash/lodash.js");
   EXPECT_THAT(a.invalidations,
               UnorderedElementsAre("change:/p/package.json", "above:package.json@/p/src",
                                    "above:tsconfig.json@/p/src", "above:node_modules/lodash@/p/src",
                                    "change:/p/node_modules/lodash/package.json"));
   // Mode 2 has no aliases, no tsconfig.json and no root package lookup.
-  Answer n = testing::resolve(node(), "lodash", "/p/src/x.js");
+  Answer n = fixture::resolve(node(), "lodash", "/p/src/x.js");
   EXPECT_EQ(n.path(), "/p/node_modules/lodash/lodash.js");
   EXPECT_THAT(n.invalidations,
               UnorderedElementsAre("change:/p/package.json", "above:package.json@/p/src",
@@ -75,27 +75,27 @@ TEST_F(PackageResolutionTest, IncludeNodeModulesComesBeforeAliases) {
   fs_->file("/p/src/my-react.js");
   Resolver none = bundler();
   none.include_node_modules = std::make_shared<const IncludeNodeModules>(IncludeNodeModules{false});
-  Answer a = testing::resolve(none, "react", "/p/src/x.js");
+  Answer a = fixture::resolve(none, "react", "/p/src/x.js");
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(a.result->resolution, Resolution::external());
 
   Resolver mapped = bundler();
   mapped.include_node_modules = std::make_shared<const IncludeNodeModules>(
       IncludeNodeModules{IncludeNodeModules::Map{{"react", false}}});
-  EXPECT_EQ(testing::resolve(mapped, "react", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(mapped, "react", "/p/src/x.js").result->resolution,
             Resolution::external());
-  EXPECT_EQ(testing::resolve(mapped, "lodash", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(mapped, "lodash", "/p/src/x.js").path(),
             "/p/node_modules/lodash/lodash.js");
 
   Resolver listed = bundler();
   listed.include_node_modules = std::make_shared<const IncludeNodeModules>(
       IncludeNodeModules{IncludeNodeModules::Array{"lodash"}});
-  EXPECT_EQ(testing::resolve(listed, "react/jsx", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(listed, "react/jsx", "/p/src/x.js").result->resolution,
             Resolution::external());
-  EXPECT_EQ(testing::resolve(listed, "lodash/fp", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(listed, "lodash/fp", "/p/src/x.js").path(),
             "/p/node_modules/lodash/fp.js");
   // With the package included the alias applies.
-  EXPECT_EQ(testing::resolve(bundler(), "react", "/p/src/x.js").path(), "/p/src/my-react.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "react", "/p/src/x.js").path(), "/p/src/my-react.js");
 }
 
 TEST_F(PackageResolutionTest, SelfReferenceGoesThroughOwnExports) {
@@ -105,9 +105,9 @@ TEST_F(PackageResolutionTest, SelfReferenceGoesThroughOwnExports) {
   fs_->file("/p/src/util.js");
   fs_->file("/p/node_modules/app/package.json", R"({"main": "other.js"})");
   fs_->file("/p/node_modules/app/other.js");
-  EXPECT_EQ(testing::resolve(bundler(), "app", "/p/src/x.js").path(), "/p/src/main.js");
-  EXPECT_EQ(testing::resolve(bundler(), "app/util", "/p/src/x.js").path(), "/p/src/util.js");
-  Answer hidden = testing::resolve(bundler(), "app/src/util.js", "/p/src/x.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "app", "/p/src/x.js").path(), "/p/src/main.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "app/util", "/p/src/x.js").path(), "/p/src/util.js");
+  Answer hidden = fixture::resolve(bundler(), "app/src/util.js", "/p/src/x.js");
   ASSERT_FALSE(hidden.ok());
   EXPECT_EQ(hidden.error_kind(), ResolverError::Kind::PackageJsonError);
 }
@@ -116,15 +116,15 @@ TEST_F(PackageResolutionTest, WalkSkipsNodeModulesDirectoriesAsBases) {
   fs_->file("/p/node_modules/a/index.js");
   fs_->file("/p/node_modules/node_modules/b/index.js");
   fs_->file("/p/node_modules/b/index.js");
-  Answer a = testing::resolve(bundler(), "b", "/p/node_modules/a/index.js");
+  Answer a = fixture::resolve(bundler(), "b", "/p/node_modules/a/index.js");
   EXPECT_EQ(a.path(), "/p/node_modules/b/index.js");
   EXPECT_TRUE(a.has("above:node_modules/b@/p/node_modules/a"));
   fs_->file("/p/node_modules/a/node_modules/b/index.js");
   Resolver r = bundler();
-  EXPECT_EQ(testing::resolve(r, "b", "/p/node_modules/a/index.js").path(),
+  EXPECT_EQ(fixture::resolve(r, "b", "/p/node_modules/a/index.js").path(),
             "/p/node_modules/a/node_modules/b/index.js");
   fs_->file("/node_modules/c/index.js");
-  EXPECT_EQ(testing::resolve(r, "c", "/p/node_modules/a/index.js").path(),
+  EXPECT_EQ(fixture::resolve(r, "c", "/p/node_modules/a/index.js").path(),
             "/node_modules/c/index.js");
 }
 
@@ -136,17 +136,17 @@ TEST_F(PackageResolutionTest, ExportsMapDecidesEvenWhenTheFileExists) {
   fs_->file("/p/node_modules/ex/cjs/index.cjs");
   fs_->file("/p/node_modules/ex/feature.js");
   fs_->file("/p/node_modules/ex/secret.js");
-  EXPECT_EQ(testing::resolve(bundler(), "ex", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "ex", "/p/src/x.js").path(),
             "/p/node_modules/ex/esm/index.mjs");
-  EXPECT_EQ(testing::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::CommonJS).path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::CommonJS).path(),
             "/p/node_modules/ex/cjs/index.cjs");
-  Answer secret = testing::resolve(bundler(), "ex/secret.js", "/p/src/x.js");
+  Answer secret = fixture::resolve(bundler(), "ex/secret.js", "/p/src/x.js");
   ASSERT_FALSE(secret.ok());
   auto* e = secret.result.error().get_if<ResolverError::PackageJsonError>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->error, PackageJsonErrorKind::PackagePathNotExported);
   EXPECT_EQ(e->module, "ex");
-  Answer missing = testing::resolve(bundler(), "ex/missing", "/p/src/x.js");
+  Answer missing = fixture::resolve(bundler(), "ex/missing", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   auto* m = missing.result.error().get_if<ResolverError::ModuleSubpathNotFound>();
   ASSERT_NE(m, nullptr);
@@ -154,46 +154,46 @@ TEST_F(PackageResolutionTest, ExportsMapDecidesEvenWhenTheFileExists) {
   // Call conditions replace the derived import/require conditions.
   CallConditions require_only = CallConditions::from_names(std::vector<std::string>{"require"});
   EXPECT_EQ(
-      testing::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::Esm, require_only).path(),
+      fixture::resolve(bundler(), "ex", "/p/src/x.js", SpecifierType::Esm, require_only).path(),
       "/p/node_modules/ex/cjs/index.cjs");
 }
 
 TEST_F(PackageResolutionTest, ExportsTargetsGetExtensionSearchOnlyWithTheFlag) {
   fs_->file("/p/node_modules/loose/package.json", R"({"exports": {"./*": "./lib/*"}})");
   fs_->file("/p/node_modules/loose/lib/a.js");
-  EXPECT_EQ(testing::resolve(bundler(), "loose/a", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "loose/a", "/p/src/x.js").path(),
             "/p/node_modules/loose/lib/a.js");
-  Answer strict = testing::resolve(node(), "loose/a", "/p/src/x.js");
+  Answer strict = fixture::resolve(node(), "loose/a", "/p/src/x.js");
   ASSERT_FALSE(strict.ok());
   EXPECT_EQ(strict.error_kind(), ResolverError::Kind::ModuleSubpathNotFound);
 }
 
 TEST_F(PackageResolutionTest, EntryStepFallbacks) {
   fs_->file("/p/node_modules/bare/package.json", "{}");
-  Answer bare = testing::resolve(bundler(), "bare", "/p/src/x.js");
+  Answer bare = fixture::resolve(bundler(), "bare", "/p/src/x.js");
   ASSERT_FALSE(bare.ok());
   auto* e = bare.result.error().get_if<ResolverError::ModuleSubpathNotFound>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->path, "/p/node_modules/bare/index");
 
   fs_->file("/p/node_modules/gone/package.json", R"({"main": "dist/gone.js"})");
-  Answer gone = testing::resolve(bundler(), "gone", "/p/src/x.js");
+  Answer gone = fixture::resolve(bundler(), "gone", "/p/src/x.js");
   ASSERT_FALSE(gone.ok());
   auto* entry = gone.result.error().get_if<ResolverError::ModuleEntryNotFound>();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->field, "main");
   EXPECT_EQ(entry->entry_path, "/p/node_modules/gone/dist/gone.js");
   fs_->file("/p/node_modules/gone/index.js");
-  EXPECT_EQ(testing::resolve(bundler(), "gone", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "gone", "/p/src/x.js").path(),
             "/p/node_modules/gone/index.js");
 
   // module wins over main in the bundler configuration, main alone counts for Node.js.
   fs_->file("/p/node_modules/dual/package.json", R"({"main": "m.cjs", "module": "m.mjs"})");
   fs_->file("/p/node_modules/dual/m.cjs");
   fs_->file("/p/node_modules/dual/m.mjs");
-  EXPECT_EQ(testing::resolve(bundler(), "dual", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "dual", "/p/src/x.js").path(),
             "/p/node_modules/dual/m.mjs");
-  EXPECT_EQ(testing::resolve(node(), "dual", "/p/src/x.js").path(), "/p/node_modules/dual/m.cjs");
+  EXPECT_EQ(fixture::resolve(node(), "dual", "/p/src/x.js").path(), "/p/node_modules/dual/m.cjs");
 }
 
 TEST_F(PackageResolutionTest, SourceFieldOfALocalPackageNeverFallsBackToMain) {
@@ -207,7 +207,7 @@ TEST_F(PackageResolutionTest, SourceFieldOfALocalPackageNeverFallsBackToMain) {
         if (name == "lib") return std::string("/p/packages/lib");
         return unexpected(ResolverError::module_not_found(std::string(name)));
       });
-  Answer a = testing::resolve(r, "lib", "/p/src/x.js");
+  Answer a = fixture::resolve(r, "lib", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   auto* e = a.result.error().get_if<ResolverError::ModuleEntryNotFound>();
   ASSERT_NE(e, nullptr);
@@ -215,8 +215,8 @@ TEST_F(PackageResolutionTest, SourceFieldOfALocalPackageNeverFallsBackToMain) {
   fs_->file("/p/packages/lib/index.ts");
   Resolver fresh = bundler();
   fresh.module_dir_resolver = r.module_dir_resolver;
-  EXPECT_EQ(testing::resolve(fresh, "lib", "/p/src/x.ts").path(), "/p/packages/lib/index.ts");
-  Answer other = testing::resolve(r, "react", "/p/src/x.js");
+  EXPECT_EQ(fixture::resolve(fresh, "lib", "/p/src/x.ts").path(), "/p/packages/lib/index.ts");
+  Answer other = fixture::resolve(r, "react", "/p/src/x.js");
   ASSERT_FALSE(other.ok());
   EXPECT_EQ(other.error_kind(), ResolverError::Kind::ModuleNotFound);
   // The callback replaces the node_modules walk: nothing is recorded for it.
@@ -226,7 +226,7 @@ TEST_F(PackageResolutionTest, SourceFieldOfALocalPackageNeverFallsBackToMain) {
 TEST_F(PackageResolutionTest, BrokenPackageJsonInNodeModulesIsTheAnswer) {
   fs_->file("/p/node_modules/broken/package.json", "{\"main\": \"a.js\",}");
   fs_->file("/p/node_modules/broken/index.js");
-  Answer a = testing::resolve(bundler(), "broken", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "broken", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   auto* e = a.result.error().get_if<ResolverError::JsonError>();
   ASSERT_NE(e, nullptr);
@@ -238,21 +238,21 @@ TEST_F(PackageResolutionTest, PackageWithoutPackageJson) {
   fs_->file("/p/node_modules/loose/index.js");
   fs_->file("/p/node_modules/loose/sub/thing.js");
   fs_->file("/p/node_modules/loose/dir/index.js");
-  EXPECT_EQ(testing::resolve(bundler(), "loose", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "loose", "/p/src/x.js").path(),
             "/p/node_modules/loose/index.js");
   // The subpath is resolved inside the directory, never answered with its index file.
-  EXPECT_EQ(testing::resolve(bundler(), "loose/sub/thing", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "loose/sub/thing", "/p/src/x.js").path(),
             "/p/node_modules/loose/sub/thing.js");
-  EXPECT_EQ(testing::resolve(node(), "loose/dir", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(node(), "loose/dir", "/p/src/x.js").path(),
             "/p/node_modules/loose/dir/index.js");
-  Answer missing = testing::resolve(bundler(), "loose/nope", "/p/src/x.js");
+  Answer missing = fixture::resolve(bundler(), "loose/nope", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   auto* e = missing.result.error().get_if<ResolverError::ModuleSubpathNotFound>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->path, "/p/node_modules/loose/nope");
   EXPECT_TRUE(missing.has("create:/p/node_modules/loose/package.json"));
   fs_->dir("/p/node_modules/empty");
-  Answer empty = testing::resolve(bundler(), "empty", "/p/src/x.js");
+  Answer empty = fixture::resolve(bundler(), "empty", "/p/src/x.js");
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error_kind(), ResolverError::Kind::ModuleNotFound);
 }
@@ -267,21 +267,21 @@ TEST_F(PackageResolutionTest, AliasesOfRootAndEnclosingPackage) {
   fs_->file("/p/vendor/lodash.js/fp.js");
   fs_->file("/p/src/legacy.js");
   fs_->file("/p/src/modern.js");
-  EXPECT_EQ(testing::resolve(bundler(), "react", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "react", "/p/src/x.js").path(),
             "/p/node_modules/preact/compat/index.js");
-  EXPECT_EQ(testing::resolve(bundler(), "react/jsx-runtime", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "react/jsx-runtime", "/p/src/x.js").path(),
             "/p/node_modules/preact/compat/jsx-runtime.js");
-  EXPECT_EQ(testing::resolve(bundler(), "jquery", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(bundler(), "jquery", "/p/src/x.js").result->resolution,
             Resolution::global("$"));
-  EXPECT_EQ(testing::resolve(bundler(), "fs", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(bundler(), "fs", "/p/src/x.js").result->resolution,
             Resolution::empty());
-  EXPECT_EQ(testing::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "lodash/fp", "/p/src/x.js").path(),
             "/p/vendor/lodash.js/fp.js");
-  EXPECT_EQ(testing::resolve(bundler(), "./legacy.js", "/p/src/x.js").path(), "/p/src/modern.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "./legacy.js", "/p/src/x.js").path(), "/p/src/modern.js");
   // Mode 2 has no aliases.
-  EXPECT_EQ(testing::resolve(node(), "fs", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(node(), "fs", "/p/src/x.js").result->resolution,
             Resolution::builtin({"", "fs"}));
-  EXPECT_EQ(testing::resolve(node(), "react", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(node(), "react", "/p/src/x.js").path(),
             "/p/node_modules/react/index.js");
 }
 
@@ -291,7 +291,7 @@ TEST_F(PackageResolutionTest, AliasesThatLoopEndWithAClearError) {
   fs_->file("/p/b/package.json", R"({"alias": {"./x.js": "../a/x.js"}})");
   fs_->file("/p/a/x.js");
   fs_->file("/p/b/x.js");
-  Answer a = testing::resolve(bundler(), "../a/x.js", "/p/src/x.js");
+  Answer a = fixture::resolve(bundler(), "../a/x.js", "/p/src/x.js");
   ASSERT_FALSE(a.ok());
   auto* io = a.result.error().get_if<ResolverError::IOError>();
   ASSERT_NE(io, nullptr);
@@ -304,7 +304,7 @@ TEST_F(PackageResolutionTest, AliasesThatLoopEndWithAClearError) {
   fs->file("/p/b/package.json", R"({"alias": {"./*.js": "../a/$1.z.js"}})");
   fs->file("/p/src/x.js");
   Answer grow =
-      testing::resolve(make_resolver(fs, "/p", Mode::Bundler), "../a/q.js", "/p/src/x.js");
+      fixture::resolve(make_resolver(fs, "/p", Mode::Bundler), "../a/q.js", "/p/src/x.js");
   ASSERT_FALSE(grow.ok());
   auto* grown = grow.result.error().get_if<ResolverError::IOError>();
   ASSERT_NE(grown, nullptr);
@@ -312,26 +312,26 @@ TEST_F(PackageResolutionTest, AliasesThatLoopEndWithAClearError) {
 
   // An alias that leads to itself through a package name simply falls through.
   fs_->file("/p/package.json", R"({"alias": {"grow-*": "grow-x-$1"}})");
-  Answer once = testing::resolve(bundler(), "grow-a", "/p/src/x.js");
+  Answer once = fixture::resolve(bundler(), "grow-a", "/p/src/x.js");
   ASSERT_FALSE(once.ok());
   EXPECT_EQ(once.error_kind(), ResolverError::Kind::ModuleNotFound);
 
   // An alias to itself simply falls through to node_modules.
   fs_->file("/p/package.json", R"({"alias": {"react": "react"}})");
-  EXPECT_EQ(testing::resolve(bundler(), "react", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "react", "/p/src/x.js").path(),
             "/p/node_modules/react/index.js");
 }
 
 TEST_F(PackageResolutionTest, BuiltinsAndSchemes) {
-  EXPECT_EQ(testing::resolve(bundler(), "fs", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(bundler(), "fs", "/p/src/x.js").result->resolution,
             Resolution::builtin({"", "fs"}));
-  EXPECT_EQ(testing::resolve(bundler(), "node:test", "/p/src/x.js").result->resolution,
+  EXPECT_EQ(fixture::resolve(bundler(), "node:test", "/p/src/x.js").result->resolution,
             Resolution::builtin({"node", "test"}));
-  EXPECT_EQ(testing::resolve(bundler(), "npm:lodash/fp", "/p/src/x.js").path(),
+  EXPECT_EQ(fixture::resolve(bundler(), "npm:lodash/fp", "/p/src/x.js").path(),
             "/p/node_modules/lodash/fp.js");
   // A bare package name in a URL context is an import.
   EXPECT_EQ(
-      testing::resolve(bundler(), "npm:react", "/p/src/index.html", SpecifierType::Url).path(),
+      fixture::resolve(bundler(), "npm:react", "/p/src/index.html", SpecifierType::Url).path(),
       "/p/node_modules/react/index.js");
 }
 

@@ -8,11 +8,11 @@
 namespace varlo::resolver {
 namespace {
 
-using testing::Answer;
+using fixture::Answer;
+using fixture::make_resolver;
+using fixture::MemoryFileSystem;
+using fixture::Mode;
 using ::testing::ElementsAre;
-using testing::make_resolver;
-using testing::MemoryFileSystem;
-using testing::Mode;
 
 class TsconfigPathsTest : public ::testing::Test {
  protected:
@@ -22,7 +22,7 @@ class TsconfigPathsTest : public ::testing::Test {
   }
   Resolver bundler() { return make_resolver(fs_, "/p", Mode::Bundler); }
   Answer ts(std::string_view specifier, std::string_view from = "/p/src/x.ts") {
-    return testing::resolve(bundler(), specifier, from);
+    return fixture::resolve(bundler(), specifier, from);
   }
   // The candidates of `specifier` for the tsconfig.json at `path`.
   std::vector<std::string> candidates(std::string_view path, std::string_view specifier) {
@@ -98,8 +98,8 @@ TEST_F(TsconfigPathsTest, CandidatesAreNormalisedAgainstTheirBase) {
   fs_->file("/p/app/src/util.ts");
   fs_->file("/p/app/main.ts");
   Resolver r = bundler();
-  Answer mapped = testing::resolve(r, "@/util", "/p/app/main.ts");
-  Answer relative = testing::resolve(r, "./src/util", "/p/app/main.ts");
+  Answer mapped = fixture::resolve(r, "@/util", "/p/app/main.ts");
+  Answer relative = fixture::resolve(r, "./src/util", "/p/app/main.ts");
   EXPECT_EQ(mapped.path(), "/p/app/src/util.ts");
   EXPECT_EQ(mapped.path(), relative.path());
 }
@@ -139,7 +139,7 @@ TEST_F(TsconfigPathsTest, ModuleSuffixes) {
   none->file("/p/src/x.ts");
   none->file("/p/src/a.ts");
   EXPECT_FALSE(
-      testing::resolve(make_resolver(none, "/p", Mode::Bundler), "./a", "/p/src/x.ts").ok());
+      fixture::resolve(make_resolver(none, "/p", Mode::Bundler), "./a", "/p/src/x.ts").ok());
 }
 
 TEST_F(TsconfigPathsTest, ImportersThatUseNoTsconfig) {
@@ -182,7 +182,7 @@ TEST_F(TsconfigPathsTest, ExtendsRelativeWithJsonFallback) {
   auto missing = std::make_shared<MemoryFileSystem>();
   missing->file("/p/tsconfig.json", R"({"extends": "./gone.json"})");
   missing->file("/p/src/x.ts");
-  Answer m = testing::resolve(make_resolver(missing, "/p", Mode::Bundler), "./y", "/p/src/x.ts");
+  Answer m = fixture::resolve(make_resolver(missing, "/p", Mode::Bundler), "./y", "/p/src/x.ts");
   ASSERT_FALSE(m.ok());
   auto* e = m.result.error().get_if<ResolverError::TsConfigExtendsNotFound>();
   ASSERT_NE(e, nullptr);
