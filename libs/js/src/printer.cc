@@ -49,7 +49,17 @@ void Printer::push(std::string_view s) {
   if (s.empty()) return;
   if (pending_newline_) {
     pending_newline_ = false;
+    space_after_comment_ = false;
     if (!line_start_) newline();
+  }
+  if (space_after_comment_) {
+    space_after_comment_ = false;
+    const char c = s.front();
+    if (!line_start_ && c != ')' && c != ']' && c != '}' && c != ',' && c != ';' &&
+        out_.back() != ' ') {
+      out_.push_back(' ');
+      ++column_;
+    }
   }
   if (line_start_) {
     line_start_ = false;
@@ -231,10 +241,8 @@ void Printer::comments_in(Pos from, Pos to, bool own_line) {
 }
 
 void Printer::flush_comment_space() {
-  if (space_after_comment_) {
-    space_after_comment_ = false;
-    if (!pending_newline_) space();
-  }
+  // The space after an inline block comment is written lazily by push, which leaves it out
+  // before closing punctuation.
 }
 
 bool Printer::has_line_comment_at(Pos pos) const {
@@ -815,7 +823,7 @@ void Printer::function(const Function& f, bool is_expr) {
   word("function");
   if (f.is_generator) punct("*");
   if (f.id != nullptr) {
-    if (!f.is_generator) space();
+    space();
     expr(f.id, Prec::PRIMARY);
   }
   function_rest(f);
@@ -823,7 +831,9 @@ void Printer::function(const Function& f, bool is_expr) {
 
 void Printer::function_rest(const Function& f) {
   type_params(f.type_params);
-  params(f.params, f.span);
+  params(f.params, Span{f.span.start, f.return_type != nullptr ? f.return_type->span.start
+                                      : f.body != nullptr      ? f.body->span.start
+                                                               : NO_POSITION});
   if (f.return_type != nullptr) {
     punct(":");
     space();
@@ -915,13 +925,8 @@ void Printer::class_member(const Node* n) {
         need(m->value, "function", m);
         if (m->value == nullptr) break;
         const auto* f = m->value->as<FunctionExpr>();
-        if (f->is_async) word("async");
-        if (m->method_kind == MethodKind::Get) word("get");
-        if (m->method_kind == MethodKind::Set) word("set");
-        if (f->is_generator) punct("*");
-        if (m->method_kind == MethodKind::Get || m->method_kind == MethodKind::Set || f->is_async) {
-          space();
-        }
+        method_head(f->is_async, f->is_generator, m->method_kind == MethodKind::Get,
+                    m->method_kind == MethodKind::Set);
         object_key(m->key, m->computed);
         if (m->modifiers & MOD_OPTIONAL) punct("?");
         mark(f->span.start);
@@ -961,6 +966,18 @@ void Printer::class_member(const Node* n) {
     }
     statement_end_ = saved_end;
   });
+}
+
+void Printer::method_head(bool is_async, bool is_generator, bool is_get, bool is_set) {
+  if (is_async) {
+    word("async");
+    space();
+  }
+  if (is_get || is_set) {
+    word(is_get ? "get" : "set");
+    space();
+  }
+  if (is_generator) punct("*");
 }
 
 void Printer::module_name(const Node* n) {

@@ -940,11 +940,8 @@ void Printer::property(const Property& p, bool in_pattern) {
     need(p.value, "function", &p);
     if (p.value == nullptr) return;
     const auto* f = p.value->as<FunctionExpr>();
-    if (p.prop_kind == PropKind::Get) word("get");
-    if (p.prop_kind == PropKind::Set) word("set");
-    if (f->is_async) word("async");
-    if (f->is_generator) punct("*");
-    if (p.prop_kind != PropKind::Method || f->is_async) space();
+    method_head(f->is_async, f->is_generator, p.prop_kind == PropKind::Get,
+                p.prop_kind == PropKind::Set);
     object_key(p.key, p.computed);
     mark(f->span.start);
     function_rest(*f);
@@ -1021,7 +1018,7 @@ void Printer::pattern(const Node* n) {
 }
 
 void Printer::params(const NodeList& list, Span owner) {
-  (void)owner;
+  // `owner` ends where the parameter list must have closed (the start of what follows it).
   punct("(");
   bool first = true;
   for (const Node* p : list) {
@@ -1070,7 +1067,9 @@ void Printer::arrow(const ArrowFunction& a, unsigned flags) {
     space();
   }
   type_params(a.type_params, true);
-  params(a.params, a.span);
+  params(a.params, Span{a.span.start, a.return_type != nullptr ? a.return_type->span.start
+                                      : a.body != nullptr      ? a.body->span.start
+                                                               : NO_POSITION});
   if (a.return_type != nullptr) {
     punct(":");
     space();

@@ -84,6 +84,7 @@ class Printer {
   void function_rest(const Function& f);
   void class_(const Class& c);
   void class_member(const Node* n);
+  void method_head(bool is_async, bool is_generator, bool is_get, bool is_set);
   void import_decl(const ImportDecl& d);
   void export_named(const ExportNamedDecl& d);
   void attributes(const Node* attrs);
