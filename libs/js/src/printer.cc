@@ -408,7 +408,7 @@ std::string_view var_kind_text(VarKind k) {
 }  // namespace
 
 void Printer::var_decl(const VarDecl& d, unsigned flags) {
-  if (d.declare) word("declare");
+  if (d.declare && !ambient_) word("declare");
   word(var_kind_text(d.var_kind));
   bool first = true;
   for (const Node* n : d.declarations) {
@@ -818,7 +818,7 @@ void Printer::restricted_argument(const Node* arg) {
 
 void Printer::function(const Function& f, bool is_expr) {
   (void)is_expr;
-  if (f.declare) word("declare");
+  if (f.declare && !ambient_) word("declare");
   if (f.is_async) word("async");
   word("function");
   if (f.is_generator) punct("*");
@@ -850,7 +850,7 @@ void Printer::function_rest(const Function& f) {
 }
 
 void Printer::class_(const Class& c) {
-  if (c.declare) word("declare");
+  if (c.declare && !ambient_) word("declare");
   if (c.is_abstract) word("abstract");
   word("class");
   if (c.id != nullptr) {

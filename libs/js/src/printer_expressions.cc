@@ -1018,7 +1018,7 @@ void Printer::pattern(const Node* n) {
 }
 
 void Printer::params(const NodeList& list, Span owner) {
-  // `owner` ends where the parameter list must have closed (the start of what follows it).
+  (void)owner;
   punct("(");
   bool first = true;
   for (const Node* p : list) {

@@ -169,6 +169,8 @@ class Printer {
   bool pending_newline_ = false;
   // A block comment was written inline: a space separates it from the next token.
   bool space_after_comment_ = false;
+  // Inside a `declare` module: declarations are ambient without writing `declare`.
+  bool ambient_ = false;
   // Object literals print on one line (import attributes).
   bool inline_objects_ = false;
   // Comments up to this position have been written (positions of the printed program's source).

@@ -729,7 +729,7 @@ bool Printer::ts_declaration(const Node* n) {
   switch (n->kind) {
     case NodeKind::TsInterfaceDecl: {
       const auto* d = n->as<TsInterfaceDecl>();
-      if (d->declare) word("declare");
+      if (d->declare && !ambient_) word("declare");
       word("interface");
       if (d->id != nullptr) {
         space();
@@ -752,7 +752,7 @@ bool Printer::ts_declaration(const Node* n) {
     }
     case NodeKind::TsTypeAliasDecl: {
       const auto* d = n->as<TsTypeAliasDecl>();
-      if (d->declare) word("declare");
+      if (d->declare && !ambient_) word("declare");
       word("type");
       space();
       need(d->id, "name", d);
@@ -767,7 +767,7 @@ bool Printer::ts_declaration(const Node* n) {
     }
     case NodeKind::TsEnumDecl: {
       const auto* d = n->as<TsEnumDecl>();
-      if (d->declare) word("declare");
+      if (d->declare && !ambient_) word("declare");
       if (d->is_const) word("const");
       word("enum");
       space();
@@ -809,7 +809,7 @@ bool Printer::ts_declaration(const Node* n) {
     }
     case NodeKind::TsModuleDecl: {
       const auto* d = n->as<TsModuleDecl>();
-      if (d->declare) word("declare");
+      if (d->declare && !ambient_) word("declare");
       if (d->module_kind == TsModuleKind::Global) {
         word("global");
       } else {
@@ -832,7 +832,12 @@ bool Printer::ts_declaration(const Node* n) {
       }
       space();
       const auto* b = body->as<TsModuleBlock>();
+      // Inside an ambient module every declaration is ambient without the keyword (which is
+      // not allowed there).
+      const bool saved = ambient_;
+      if (d->declare) ambient_ = true;
       block_body(b->body, b->span, false);
+      ambient_ = saved;
       return true;
     }
     case NodeKind::TsImportEquals: {
