@@ -951,6 +951,10 @@ void Lexer::scan_number(std::uint32_t start) {
     }
   } else {
     bool is_int = true;
+    if (c0 == '0' && c1 == '_') {
+      fail("Numeric separators are not allowed after a leading 0", start, start + 2);
+      return;
+    }
     if (c0 != '.') {
       if (!digits(is_digit)) {
         fail("Numeric separators are not allowed here", start, p + 1);
