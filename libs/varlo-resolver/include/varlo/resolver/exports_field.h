@@ -67,8 +67,9 @@ class ExportsMap {
   ExportsMap& operator=(ExportsMap&& other) noexcept;
   ~ExportsMap();
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined below, once ExportsEntry is complete.
+  size_t size() const;
+  bool empty() const;
   const std::vector<ExportsEntry>& entries() const { return entries_; }
   std::vector<ExportsEntry>::const_iterator begin() const;
   std::vector<ExportsEntry>::const_iterator end() const;
@@ -123,5 +124,12 @@ struct ExportsEntry {
 
   friend bool operator==(const ExportsEntry&, const ExportsEntry&) = default;
 };
+
+inline size_t ExportsMap::size() const {
+  return entries_.size();
+}
+inline bool ExportsMap::empty() const {
+  return entries_.empty();
+}
 
 }  // namespace varlo::resolver
