@@ -14,7 +14,10 @@ size_t mix(size_t h, std::string_view s) {
 }
 
 bool has_glob_characters(std::string_view s) {
-  return s.find_first_of("*?[{\\!") != std::string_view::npos;
+  for (char c : s) {
+    if (c == '*' || c == '?' || c == '[' || c == '{' || c == '\\' || c == '!') return true;
+  }
+  return false;
 }
 
 bool key_is_glob(const Specifier& key) {

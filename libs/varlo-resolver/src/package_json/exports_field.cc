@@ -85,6 +85,17 @@ void ExportsMap::insert_or_assign(ExportsKey key, ExportsField value) {
     entries_[static_cast<size_t>(existing - entries_.data())].value = std::move(value);
     return;
   }
+  switch (key.kind()) {
+    case ExportsKey::Kind::Main:
+      has_main_ = true;
+      break;
+    case ExportsKey::Kind::Pattern:
+      has_pattern_ = true;
+      break;
+    default:
+      has_condition_ = true;
+      break;
+  }
   // When the vector grows its keys move, so the index (views into them) is rebuilt then.
   size_t capacity = entries_.capacity();
   entries_.push_back(ExportsEntry{std::move(key), std::move(value)});

@@ -137,21 +137,10 @@ ExportsResult resolve_package_exports(const PackageJson& package, std::string_vi
                                       const ActiveConditions& active, Cache& cache) {
   const ExportsField& exports = package.exports;
   const ExportsMap* map = exports.as_map();
-  bool has_main = false;
-  bool has_pattern = false;
-  if (map) {
-    bool subpath_keys = false;
-    bool condition_keys = false;
-    for (const auto& entry : *map) {
-      if (entry.key.is_subpath()) {
-        subpath_keys = true;
-        has_main = has_main || entry.key.kind() == ExportsKey::Kind::Main;
-        has_pattern = has_pattern || entry.key.kind() == ExportsKey::Kind::Pattern;
-      } else {
-        condition_keys = true;
-      }
-    }
-    if (subpath_keys && condition_keys) return fail(Kind::InvalidPackageTarget);
+  bool has_main = map && map->has_main();
+  bool has_pattern = map && map->has_pattern();
+  if (map && (has_main || has_pattern) && map->has_condition()) {
+    return fail(Kind::InvalidPackageTarget);
   }
 
   ExportsResult result = ExportsResolution{};

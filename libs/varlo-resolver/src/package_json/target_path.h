@@ -11,7 +11,10 @@ bool has_forbidden_component(std::string_view decoded);
 
 // The text before its first "?" or "#".
 inline std::string_view cut_query(std::string_view text) {
-  return text.substr(0, text.find_first_of("?#"));
+  // A plain loop: find_first_of calls memchr once per byte of the text.
+  size_t i = 0;
+  while (i < text.size() && text[i] != '?' && text[i] != '#') ++i;
+  return text.substr(0, i);
 }
 
 }  // namespace varlo::resolver::package_json_detail

@@ -78,6 +78,11 @@ class ExportsMap {
   // keeps the position of its first occurrence and the value of its last).
   void insert_or_assign(ExportsKey key, ExportsField value);
 
+  // Which kinds of keys the map holds, known without a scan.
+  bool has_main() const { return has_main_; }
+  bool has_pattern() const { return has_pattern_; }
+  bool has_condition() const { return has_condition_; }
+
   // The entry whose key is Pattern `text`, or nullptr.
   const ExportsEntry* find_pattern(std::string_view text) const;
   const ExportsEntry* find(const ExportsKey& key) const;
@@ -93,6 +98,9 @@ class ExportsMap {
   // Pattern text to entry index, kept only for maps large enough to need it. The views point
   // into the keys held by `entries_`.
   std::unordered_map<std::string_view, size_t> pattern_index_;
+  bool has_main_ = false;
+  bool has_pattern_ = false;
+  bool has_condition_ = false;
 };
 
 // A target of exports or imports, or a whole exports value.
