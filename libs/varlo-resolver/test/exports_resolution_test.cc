@@ -90,6 +90,23 @@ TEST_F(ExportsResolutionTest, PatternSpecificity) {
   EXPECT_EQ(exports(R"({"exports": {"./a*": "./p/*.js"}})", "a*b"), "path:p/*b.js");
 }
 
+TEST_F(ExportsResolutionTest, LargeMapsSurviveCopiesAndMoves) {
+  std::string json = R"({"exports": {".": "./index.js",)";
+  for (int i = 0; i < 40; ++i)
+    json += "\"./m" + std::to_string(i) + "\": \"./m" + std::to_string(i) + ".js\",";
+  json += R"("./m3": "./last.js"}})";
+  PackageJson original = package(json);
+  PackageJson copy = original;
+  PackageJson moved = std::move(original);
+  ActiveConditions active{kImport, {}};
+  for (const PackageJson* p : {&copy, &moved}) {
+    EXPECT_EQ(describe(resolve_package_exports(*p, "m39", active, cache_)), "path:m39.js");
+    EXPECT_EQ(describe(resolve_package_exports(*p, "m3", active, cache_)), "path:last.js");
+    EXPECT_EQ(describe(resolve_package_exports(*p, "", active, cache_)), "path:index.js");
+    EXPECT_EQ(p->exports.as_map()->size(), 41u);
+  }
+}
+
 TEST_F(ExportsResolutionTest, NullAndEmptyTargetsBlock) {
   EXPECT_EQ(exports(R"({"exports": {"./x": null}})", "x"), "PackagePathNotExported");
   EXPECT_EQ(exports(R"({"exports": {"./x": []}})", "x"), "PackagePathNotExported");

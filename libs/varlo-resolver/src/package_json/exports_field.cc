@@ -19,24 +19,33 @@ ExportsKey parse_exports_key(std::string_view text) {
   return ExportsKey{ExportsKey::CustomCondition{std::string(text)}};
 }
 
-ExportsMap::ExportsMap(const ExportsMap& other) : entries_(other.entries_) {
+ExportsMap::ExportsMap(const ExportsMap& other)
+    : entries_(other.entries_),
+      has_main_(other.has_main_),
+      has_pattern_(other.has_pattern_),
+      has_condition_(other.has_condition_) {
   rebuild_index();
 }
 
+// Moving the vector keeps its elements in place, so the index's views stay valid.
 ExportsMap::ExportsMap(ExportsMap&& other) noexcept
-    : entries_(std::move(other.entries_)), pattern_index_(std::move(other.pattern_index_)) {}
+    : entries_(std::move(other.entries_)),
+      pattern_index_(std::move(other.pattern_index_)),
+      has_main_(other.has_main_),
+      has_pattern_(other.has_pattern_),
+      has_condition_(other.has_condition_) {}
 
 ExportsMap& ExportsMap::operator=(const ExportsMap& other) {
-  if (this != &other) {
-    entries_ = other.entries_;
-    rebuild_index();
-  }
+  if (this != &other) *this = ExportsMap(other);
   return *this;
 }
 
 ExportsMap& ExportsMap::operator=(ExportsMap&& other) noexcept {
   entries_ = std::move(other.entries_);
   pattern_index_ = std::move(other.pattern_index_);
+  has_main_ = other.has_main_;
+  has_pattern_ = other.has_pattern_;
+  has_condition_ = other.has_condition_;
   return *this;
 }
 
