@@ -32,7 +32,17 @@ std::vector<Ref> our_refs(std::string_view source, std::span<const LexedImport> 
       case ImportKind::Call:
         // es-module-lexer knows nothing of require
         if (oracle::keyword_at(source, r.statement_start, "import")) {
-          refs.push_back({'D', r.start, r.end, r.call_paren});
+          // Deliberate difference: a computed argument ends at the closing parenthesis for us,
+          // while es-module-lexer stops after its last significant byte; compare without the
+          // white space in between.
+          std::size_t end = r.end;
+          if (!r.safe) {
+            while (end > r.start &&
+                   std::string_view(" \t\r\n").find(source[end - 1]) != std::string_view::npos) {
+              --end;
+            }
+          }
+          refs.push_back({'D', r.start, end, r.call_paren});
         }
         break;
     }
