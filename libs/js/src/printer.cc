@@ -434,7 +434,7 @@ void Printer::var_decl(const VarDecl& d, unsigned flags) {
 }
 
 void Printer::statement(const Node* n) {
-  stack_.run([&] {
+  with_stack_room([&] {
     leading_comments(n, true);
     mark(n->span.start);
     const Pos saved_end = statement_end_;
@@ -913,7 +913,7 @@ void Printer::class_(const Class& c) {
 }
 
 void Printer::class_member(const Node* n) {
-  stack_.run([&] {
+  with_stack_room([&] {
     leading_comments(n, true);
     mark(n->span.start);
     const Pos saved_end = statement_end_;

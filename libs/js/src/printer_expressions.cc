@@ -325,7 +325,7 @@ void Printer::expr(const Node* n, Prec min, unsigned flags) {
     fail("cannot print a missing expression");
     return;
   }
-  stack_.run([&] { expr_inner(n, min, flags); });
+  with_stack_room([&] { expr_inner(n, min, flags); });
 }
 
 void Printer::expr_lhs(const Node* n, Prec min) {

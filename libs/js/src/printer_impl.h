@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "printer_stack.h"
 #include "varlo/js/printer.h"
+#include "varlo/js/stack_guard.h"
 
 namespace varlo::js::detail {
 
@@ -157,7 +157,6 @@ class Printer {
   const SourceRegistry& registry_;
   CommentStore* comments_;
   PrintOptions options_;
-  StackRoom stack_;
 
   std::string out_;
   std::vector<MappingPoint> mappings_;

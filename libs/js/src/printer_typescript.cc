@@ -12,7 +12,7 @@ void Printer::jsx(const Node* n) {
     fail("cannot print a missing JSX node");
     return;
   }
-  stack_.run([&] { jsx_inner(n); });
+  with_stack_room([&] { jsx_inner(n); });
 }
 
 void Printer::jsx_name(const Node* n) {
@@ -238,7 +238,7 @@ void Printer::type(const Node* n, TypePrec min) {
     fail("cannot print a missing type");
     return;
   }
-  stack_.run([&] { type_inner(n, min); });
+  with_stack_room([&] { type_inner(n, min); });
 }
 
 void Printer::type_list(const NodeList& list, std::string_view sep, TypePrec min) {
