@@ -136,7 +136,16 @@ void Printer::mark(Pos pos) {
   if (pos == NO_POSITION || !options_.record_mappings) return;
   if (pending_newline_) {
     pending_newline_ = false;
+    space_after_comment_ = false;
     if (!line_start_) newline();
+  }
+  if (space_after_comment_) {
+    // A node starts here, so the blank after the comment goes before it.
+    space_after_comment_ = false;
+    if (!line_start_ && !out_.empty() && out_.back() != ' ') {
+      out_.push_back(' ');
+      ++column_;
+    }
   }
   std::uint32_t column = column_;
   if (line_start_) column += indent_ * options_.indent_width;
@@ -177,6 +186,7 @@ bool Printer::followed_by_line_break(const Comment& c) const {
 void Printer::write_comment(const Comment& c, bool own_line) {
   if (c.kind == CommentKind::LINE) {
     if (!line_start_ && !own_line) space();
+    mark(c.span.start);
     text("//");
     text(c.text);
     pending_newline_ = true;
@@ -186,6 +196,7 @@ void Printer::write_comment(const Comment& c, bool own_line) {
       out_.back() != '[' && out_.back() != '{') {
     space();
   }
+  mark(c.span.start);
   text("/*");
   text(c.text);
   text("*/");
@@ -1019,7 +1030,6 @@ void Printer::import_decl(const ImportDecl& d) {
     bool need_comma = false;
     if (def != nullptr) {
       leading_comments(def, false);
-      mark(def->span.start);
       expr(def->as<ImportDefaultSpecifier>()->local, Prec::PRIMARY);
       need_comma = true;
     }
@@ -1029,7 +1039,6 @@ void Printer::import_decl(const ImportDecl& d) {
         space();
       }
       leading_comments(ns, false);
-      mark(ns->span.start);
       punct("*");
       space();
       word("as");
@@ -1053,7 +1062,6 @@ void Printer::import_decl(const ImportDecl& d) {
         first = false;
         const auto* is = s->as<ImportSpecifier>();
         leading_comments(is, false);
-        mark(is->span.start);
         if (is->type_only) {
           word("type");
           space();
@@ -1103,7 +1111,6 @@ void Printer::export_named(const ExportNamedDecl& d) {
     first = false;
     const auto* es = s->as<ExportSpecifier>();
     leading_comments(es, false);
-    mark(es->span.start);
     if (es->type_only) {
       word("type");
       space();

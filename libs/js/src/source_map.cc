@@ -82,6 +82,14 @@ SourceMap SourceMapBuilder::build() const {
     std::stable_sort(points.begin(), points.end(), gen_less);
   }
   std::vector<std::pair<SourceId, std::uint32_t>> index_of;  // few sources: linear search
+  for (const SourceFile* f : included_) {
+    if (std::find_if(index_of.begin(), index_of.end(),
+                     [&](const auto& e) { return e.first == f->id(); }) != index_of.end()) {
+      continue;
+    }
+    index_of.emplace_back(f->id(), static_cast<std::uint32_t>(map.sources.size()));
+    map.sources.push_back(f->name());
+  }
   ColumnCursor cursor;
   map.mappings.reserve(points.size());
   for (const MappingPoint& p : points) {

@@ -66,6 +66,17 @@ TEST(SourceMapBuilder, LeavesOutUnpositionedAndMacroExpansionPairs) {
             R"({"version":3,"sources":["src/a \"q\".js"],"names":[],"mappings":"AAAA;EACC"})");
 }
 
+TEST(SourceMapBuilder, IncludedSourceIsListedWithoutMappings) {
+  SourceRegistry reg;
+  auto in = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, "m();");
+  auto mac = *reg.add_macro_expansion("() => 1");
+  SourceMapBuilder b(reg);
+  b.include_source(*in);
+  b.add(0, 0, 0);
+  b.add(mac->base(), 0, 5);
+  EXPECT_EQ(b.to_json(), R"({"version":3,"sources":["/p/in.js"],"names":[],"mappings":""})");
+}
+
 TEST(SourceMapBuilder, JsonStringsStayValidForAnyFileName) {
   std::string out;
   append_json_string(out, std::string("a\\b\n\x01\xC3\xA9\xFF", 8));

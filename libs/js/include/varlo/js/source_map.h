@@ -46,6 +46,10 @@ class SourceMapBuilder {
  public:
   explicit SourceMapBuilder(const SourceRegistry& registry) : registry_(registry) {}
 
+  // Lists `file` among the sources even when no pair maps to it (a transform lists its input
+  // for any non-empty output, also when every emitted node was made by a pass).
+  void include_source(const SourceFile& file) { included_.push_back(&file); }
+
   void add(Pos source_pos, std::uint32_t generated_line, std::uint32_t generated_column) {
     points_.push_back(MappingPoint{source_pos, generated_line, generated_column});
   }
@@ -61,6 +65,7 @@ class SourceMapBuilder {
  private:
   const SourceRegistry& registry_;
   std::vector<MappingPoint> points_;
+  std::vector<const SourceFile*> included_;
 };
 
 // Appends `text` to `out` as a JSON string literal (quotes included); invalid UTF-8 becomes
