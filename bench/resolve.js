@@ -1,0 +1,237 @@
+#!/usr/bin/env node
+'use strict';
+// Resolution benchmark on real packages: every import and require specifier found in the files
+// of an installed dependency tree is resolved from its importer, by varlo, oxc-resolver and
+// enhanced-resolve in the same process, cold (a new resolver) and warm (the same one again).
+//
+// Set-up (not committed): npm install --prefix bench && npm install --prefix bench/data --ignore-scripts
+// Run: node bench/resolve.js [--rounds N] [--json]
+// VARLO_BENCH_PEERS and VARLO_BENCH_DATA override the two folders.
+
+const fs = require('fs');
+const path = require('path');
+
+const benchDir = __dirname;
+const peersDir = process.env.VARLO_BENCH_PEERS || path.join(benchDir, 'node_modules');
+const dataDir = fs.realpathSync(process.env.VARLO_BENCH_DATA || path.join(benchDir, 'data'));
+const peer = (name) => require(require.resolve(name, { paths: [peersDir] }));
+
+const args = process.argv.slice(2);
+const rounds = Number(args.includes('--rounds') ? args[args.indexOf('--rounds') + 1] : 5);
+const asJson = args.includes('--json');
+
+// ---------------------------------------------------------------------------------------------
+// Workload: every (specifier, importer) pair of the installed tree.
+
+function* sourceFiles(dir, seen = new Set()) {
+  let real;
+  try {
+    real = fs.realpathSync(dir);
+  } catch {
+    return;
+  }
+  if (seen.has(real)) return;
+  seen.add(real);
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) {
+      yield* sourceFiles(full, seen);
+    } else if (entry.isFile() && /\.(c|m)?js$/.test(entry.name)) {
+      yield full;
+    }
+  }
+}
+
+const REQUIRE_RE = /(?<![\w$.])require\s*\(\s*(['"])([^'"\n\\]+)\1\s*\)/g;
+
+function collectWorkload() {
+  const { init, parse } = peer('es-module-lexer');
+  return init.then(() => {
+    const work = [];
+    for (const file of sourceFiles(path.join(dataDir, 'node_modules'))) {
+      const code = fs.readFileSync(file, 'utf8');
+      if (code.length > 2_000_000) continue;
+      let esm = [];
+      try {
+        [esm] = parse(code, file);
+      } catch {
+        esm = [];
+      }
+      for (const imp of esm) {
+        // Static imports and re-exports (t 1), and dynamic imports of a string literal (t 2).
+        if (typeof imp.n === 'string' && imp.n !== '' && (imp.t === 1 || imp.t === 2)) {
+          work.push({ specifier: imp.n, parent: file, kind: 'esm' });
+        }
+      }
+      for (const m of code.matchAll(REQUIRE_RE)) {
+        work.push({ specifier: m[2], parent: file, kind: 'commonjs' });
+      }
+    }
+    return work;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The three resolvers, configured alike: Node.js rules, conditions node + import/require,
+// extensions js, json, node, entry field main.
+
+const EXTENSIONS = ['.js', '.json', '.node'];
+
+function varloRunner() {
+  const { Resolver } = require(path.join(benchDir, '..', 'index.js'));
+  return {
+    name: 'varlo',
+    create: () => new Resolver(dataDir, { mode: 2, packageExports: true }),
+    resolve: (r, w) => {
+      const res = r.resolve({ filename: w.specifier, specifierType: w.kind, parent: w.parent });
+      if (res.error !== undefined) return null;
+      return res.resolution.type === 'Path' ? res.resolution.value : `builtin:${res.resolution.value?.module ?? res.resolution.type}`;
+    },
+  };
+}
+
+function oxcRunner() {
+  const { ResolverFactory } = peer('oxc-resolver');
+  const options = (conditions) => ({
+    conditionNames: conditions,
+    extensions: EXTENSIONS,
+    mainFields: ['main'],
+    builtinModules: true,
+  });
+  return {
+    name: 'oxc-resolver',
+    create: () => ({
+      esm: new ResolverFactory(options(['node', 'import'])),
+      commonjs: new ResolverFactory(options(['node', 'require'])),
+    }),
+    resolve: (r, w) => {
+      const res = r[w.kind].sync(path.dirname(w.parent), w.specifier);
+      if (res.error) return res.error.includes('Builtin') ? 'builtin' : null;
+      return res.path;
+    },
+  };
+}
+
+function enhancedRunner() {
+  const { ResolverFactory, CachedInputFileSystem } = peer('enhanced-resolve');
+  const make = (conditions) =>
+    ResolverFactory.createResolver({
+      fileSystem: new CachedInputFileSystem(fs, 60_000),
+      useSyncFileSystemCalls: true,
+      conditionNames: conditions,
+      extensions: EXTENSIONS,
+      mainFields: ['main'],
+    });
+  return {
+    name: 'enhanced-resolve',
+    create: () => ({ esm: make(['node', 'import']), commonjs: make(['node', 'require']) }),
+    resolve: (r, w) => {
+      try {
+        return r[w.kind].resolveSync({}, path.dirname(w.parent), w.specifier) || null;
+      } catch {
+        return null;
+      }
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+
+function timePass(runner, resolver, work) {
+  const start = process.hrtime.bigint();
+  let found = 0;
+  for (const w of work) if (runner.resolve(resolver, w) !== null) found++;
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return { seconds, found };
+}
+
+function measure(runner, work) {
+  let cold = Infinity;
+  let warm = Infinity;
+  let found = 0;
+  for (let i = 0; i < rounds; i++) {
+    const resolver = runner.create();
+    const c = timePass(runner, resolver, work);
+    const w = timePass(runner, resolver, work);
+    cold = Math.min(cold, c.seconds);
+    warm = Math.min(warm, w.seconds);
+    found = w.found;
+  }
+  return { name: runner.name, cold: work.length / cold, warm: work.length / warm, found };
+}
+
+// Native memory held by one varlo Resolver after a cold pass, per distinct resolved path.
+function varloMemory(runner, work) {
+  const gc = global.gc || (() => {});
+  gc();
+  const before = process.memoryUsage().rss;
+  const resolver = runner.create();
+  const paths = new Set();
+  for (const w of work) {
+    const p = runner.resolve(resolver, w);
+    if (p !== null) paths.add(p);
+  }
+  gc();
+  const after = process.memoryUsage().rss;
+  return { bytes: after - before, paths: paths.size, keep: resolver };
+}
+
+function agreement(runners, work) {
+  const instances = runners.map((r) => r.create());
+  let same = 0;
+  const sample = [];
+  for (const w of work) {
+    const answers = runners.map((r, i) => {
+      const a = r.resolve(instances[i], w);
+      return a && a.startsWith('builtin') ? 'builtin' : a;
+    });
+    if (answers.every((a) => a === answers[0])) same++;
+    else if (sample.length < 5) sample.push({ ...w, answers });
+  }
+  return { same, sample };
+}
+
+async function main() {
+  const work = await collectWorkload();
+  const runners = [varloRunner(), oxcRunner(), enhancedRunner()];
+  const memory = varloMemory(runners[0], work);
+  const results = runners.map((r) => measure(r, work));
+  const agree = agreement(runners, work);
+  const [v, oxc, enh] = results;
+  const report = {
+    specifiers: work.length,
+    importers: new Set(work.map((w) => w.parent)).size,
+    rounds,
+    results,
+    ratios: {
+      coldVsOxc: v.cold / oxc.cold,
+      warmVsOxc: v.warm / oxc.warm,
+      coldVsEnhanced: v.cold / enh.cold,
+      warmVsEnhanced: v.warm / enh.warm,
+    },
+    memory: { rssBytes: memory.bytes, resolvedPaths: memory.paths, bytesPerPath: memory.bytes / memory.paths },
+    agreement: { same: agree.same, of: work.length, sample: agree.sample },
+  };
+  if (asJson) {
+    process.stdout.write(JSON.stringify(report, null, 2) + '\n');
+    return;
+  }
+  const fmt = (n) => Math.round(n).toLocaleString('en-US').padStart(12);
+  console.log(`workload: ${report.specifiers} specifiers from ${report.importers} files in ${dataDir}`);
+  console.log(`best of ${rounds} rounds, resolutions per second:`);
+  console.log(`${'resolver'.padEnd(18)}${'cold'.padStart(12)}${'warm'.padStart(12)}   found`);
+  for (const r of results) console.log(`${r.name.padEnd(18)}${fmt(r.cold)}${fmt(r.warm)}   ${r.found}`);
+  const x = (n) => `${n.toFixed(2)}x`;
+  console.log(`varlo vs oxc-resolver:     cold ${x(report.ratios.coldVsOxc)}, warm ${x(report.ratios.warmVsOxc)}`);
+  console.log(`varlo vs enhanced-resolve: cold ${x(report.ratios.coldVsEnhanced)}, warm ${x(report.ratios.warmVsEnhanced)}`);
+  console.log(
+    `varlo cache memory: ${(memory.bytes / 1024 / 1024).toFixed(1)} MiB RSS for ${memory.paths} resolved paths ` +
+      `(${Math.round(report.memory.bytesPerPath)} bytes per path)`,
+  );
+  console.log(`all three agree on ${agree.same} of ${work.length} specifiers`);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

@@ -1,0 +1,189 @@
+'use strict';
+// The "fs" option: resolution over JavaScript file-system functions instead of the disk.
+const test = require('node:test');
+const assert = require('node:assert');
+
+const { Resolver } = require('..');
+const { memfs } = require('./fixtures/resolver/memfs.js');
+
+const esm = (filename, parent) => ({ filename, specifierType: 'esm', parent });
+
+function resolverOver(fs, options = {}) {
+  return new Resolver('/p', { mode: 1, packageExports: true, fs, ...options });
+}
+
+test('resolves files and packages over an in-memory tree that is not on disk', () => {
+  const { fs } = memfs({
+    '/p/package.json': '{"name": "app"}',
+    '/p/src/index.js': '',
+    '/p/src/util.js': '',
+    '/p/node_modules/pkg/package.json': '{"name": "pkg", "main": "lib/main.js"}',
+    '/p/node_modules/pkg/lib/main.js': '',
+  });
+  const r = resolverOver(fs);
+  assert.deepStrictEqual(r.resolve(esm('./util', '/p/src/index.js')).resolution, {
+    type: 'Path',
+    value: '/p/src/util.js',
+  });
+  const pkg = r.resolve(esm('pkg', '/p/src/index.js'));
+  assert.deepStrictEqual(pkg.resolution, { type: 'Path', value: '/p/node_modules/pkg/lib/main.js' });
+  assert.ok(pkg.invalidateOnFileChange.includes('/p/node_modules/pkg/package.json'));
+  const missing = r.resolve(esm('./nope', '/p/src/index.js'));
+  assert.strictEqual(missing.resolution, undefined);
+  assert.strictEqual(missing.error.type, 'FileNotFound');
+});
+
+test('each fact is asked once per path for the life of the Resolver', () => {
+  const { fs, calls } = memfs({ '/p/src/index.js': '', '/p/src/util.js': '' });
+  const r = resolverOver(fs);
+  r.resolve(esm('./util', '/p/src/index.js'));
+  const first = calls.length;
+  assert.ok(first > 0);
+  r.resolve(esm('./util', '/p/src/index.js'));
+  assert.strictEqual(calls.length, first);
+  const seen = new Set(calls.map((c) => c.join(' ')));
+  assert.strictEqual(seen.size, calls.length, `repeated calls: ${JSON.stringify(calls)}`);
+});
+
+test('read returning a string: the package.json counts as missing', () => {
+  const { fs } = memfs({
+    '/p/src/index.js': '',
+    '/p/node_modules/pkg/package.json': '{"main": "main.js"}',
+    '/p/node_modules/pkg/main.js': '',
+    '/p/node_modules/pkg/index.js': '',
+  });
+  const read = fs.read;
+  fs.read = (p) => (p.endsWith('package.json') ? read(p).toString() : read(p));
+  const r = resolverOver(fs);
+  const res = r.resolve(esm('pkg', '/p/src/index.js'));
+  // Without its package.json the package falls back to its index file.
+  assert.deepStrictEqual(res.resolution, { type: 'Path', value: '/p/node_modules/pkg/index.js' });
+  assert.ok(
+    res.invalidateOnFileCreate.some((e) => e.filePath === '/p/node_modules/pkg/package.json'),
+    JSON.stringify(res.invalidateOnFileCreate),
+  );
+});
+
+test('a throwing readLink becomes an IOError carrying the exception text, and is not left pending', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/target.js': '' }, { '/p/src/a.js': 'target.js' });
+  fs.readLink = () => {
+    throw new TypeError('link broke');
+  };
+  const r = resolverOver(fs);
+  const res = r.resolve(esm('./a.js', '/p/src/index.js'));
+  assert.strictEqual(res.resolution, undefined);
+  assert.deepStrictEqual(res.error, { type: 'IOError', message: 'GenericFailure, TypeError: link broke' });
+  // The exception was consumed by the binding: nothing is thrown now or later.
+  assert.strictEqual(r.resolve(esm('./target.js', '/p/src/index.js')).resolution.value, '/p/src/target.js');
+});
+
+test('wrong return types of the functions', () => {
+  const { fs } = memfs({ '/p/src/index.js': '' }, { '/p/src/a.js': 'index.js' });
+  fs.readLink = () => 42;
+  const r = resolverOver(fs);
+  assert.deepStrictEqual(r.resolve(esm('./a.js', '/p/src/index.js')).error, {
+    type: 'IOError',
+    message: 'InvalidArg, expect String, got: Number',
+  });
+
+  const m2 = memfs({ '/p/src/index.js': '' }, { '/p/src/a.js': 'index.js' });
+  m2.fs.readLink = null;
+  assert.deepStrictEqual(resolverOver(m2.fs).resolve(esm('./a.js', '/p/src/index.js')).error, {
+    type: 'IOError',
+    message: 'InvalidArg, expect Function, got: Null',
+  });
+});
+
+test('symbolic links: relative targets resolve against the link directory', () => {
+  const { fs } = memfs(
+    { '/p/src/index.js': '', '/p/real/lib/x.js': '' },
+    { '/p/src/linked': '../real/lib' },
+  );
+  const r = resolverOver(fs);
+  assert.deepStrictEqual(r.resolve(esm('./linked/x.js', '/p/src/index.js')).resolution, {
+    type: 'Path',
+    value: '/p/real/lib/x.js',
+  });
+});
+
+test('kind: only the low three bits count, and a non-number reads as missing', () => {
+  const files = { '/p/src/index.js': '', '/p/src/a.js': '' };
+  const r9 = memfs(files);
+  const kind9 = r9.fs.kind;
+  r9.fs.kind = (p) => (p === '/p/src/a.js' ? 9 : kind9(p));
+  assert.deepStrictEqual(resolverOver(r9.fs).resolve(esm('./a.js', '/p/src/index.js')).resolution, {
+    type: 'Path',
+    value: '/p/src/a.js',
+  });
+
+  const rs = memfs(files);
+  const kinds = rs.fs.kind;
+  rs.fs.kind = (p) => (p === '/p/src/a.js' ? '1' : kinds(p));
+  assert.strictEqual(resolverOver(rs.fs).resolve(esm('./a.js', '/p/src/index.js')).error.type, 'FileNotFound');
+
+  const rt = memfs(files);
+  rt.fs.kind = () => {
+    throw new Error('kind failed');
+  };
+  assert.strictEqual(resolverOver(rt.fs).resolve(esm('./a.js', '/p/src/index.js')).error.type, 'FileNotFound');
+});
+
+test('kind given as null: construction succeeds and nothing is ever found', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/a.js': '' });
+  fs.kind = null;
+  const res = resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
+  assert.strictEqual(res.error.type, 'FileNotFound');
+});
+
+test('read given as a non-function: every read fails, so package.json files count as missing', () => {
+  const { fs } = memfs({
+    '/p/src/index.js': '',
+    '/p/node_modules/pkg/package.json': '{"main": "main.js"}',
+    '/p/node_modules/pkg/main.js': '',
+    '/p/node_modules/pkg/index.js': '',
+  });
+  fs.read = 1;
+  const res = resolverOver(fs).resolve(esm('pkg', '/p/src/index.js'));
+  assert.deepStrictEqual(res.resolution, { type: 'Path', value: '/p/node_modules/pkg/index.js' });
+});
+
+test('bytes of a file that are not UTF-8 reach the functions as U+FFFD, and such a resolved path throws', () => {
+  const { fs, calls } = memfs({
+    '/p/src/index.js': '',
+    '/p/node_modules/pkg/package.json': Buffer.concat([
+      Buffer.from('{"main": "m'),
+      Buffer.from([0xff]),
+      Buffer.from('.js"}'),
+    ]),
+  });
+  const kind = fs.kind;
+  // Answer "file" for the entry whose name the function sees with the replacement character.
+  fs.kind = (p) => (p === '/p/node_modules/pkg/m\uFFFD.js' ? 1 : kind(p));
+  const r = resolverOver(fs);
+  let error;
+  try {
+    r.resolve(esm('pkg', '/p/src/index.js'));
+  } catch (e) {
+    error = e;
+  }
+  assert.ok(calls.some(([op, p]) => op === 'kind' && p === '/p/node_modules/pkg/m\uFFFD.js'));
+  assert.ok(error instanceof Error);
+  assert.strictEqual(error.message, 'path contains invalid UTF-8 characters');
+  assert.strictEqual(error.code, 'InvalidArg');
+});
+
+test('the functions are called with undefined as this and the path as the only argument', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/a.js': '' });
+  const seen = [];
+  const kind = fs.kind;
+  fs.kind = function (...args) {
+    seen.push([this, args.length]);
+    return kind(...args);
+  };
+  resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
+  assert.ok(seen.length > 0);
+  for (const [self, n] of seen) {
+    assert.strictEqual(self, undefined);
+    assert.strictEqual(n, 1);
+  }
+});
