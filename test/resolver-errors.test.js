@@ -23,6 +23,21 @@ function assertThrows(fn, code, message) {
   assert.strictEqual(e.code, code);
 }
 
+test('the exported class has exactly the prototype methods of the API', () => {
+  const names = Object.getOwnPropertyNames(Resolver.prototype).filter((n) => n !== 'constructor');
+  assert.ok(names.includes('resolve'));
+  for (const name of names) {
+    const d = Object.getOwnPropertyDescriptor(Resolver.prototype, name);
+    assert.strictEqual(typeof d.value, 'function');
+    assert.deepStrictEqual([d.writable, d.enumerable, d.configurable], [true, true, true]);
+    assert.strictEqual(d.value.name, name);
+  }
+  assert.deepStrictEqual(
+    Object.getOwnPropertyNames(Resolver).filter((n) => !['length', 'name', 'prototype', 'arguments', 'caller'].includes(n)),
+    [],
+  );
+});
+
 test('constructor: project root must be a string, without suffix', () => {
   assertThrows(() => new Resolver(42, base), 'InvalidArg', 'expect String, got: Number');
   assertThrows(() => new Resolver(undefined, base), 'InvalidArg', 'expect String, got: Undefined');
@@ -158,3 +173,44 @@ test('constructor: calling without new fails', () => {
   );
 });
 
+test('resolve: this must be a Resolver', () => {
+  const r = new Resolver('/p', base);
+  const message = 'Failed to unwrap exclusive reference of `Resolver` type from napi value';
+  const e = thrown(() => Resolver.prototype.resolve.call({}, {}));
+  assert.strictEqual(e.message, message);
+  assert.strictEqual(typeof e.code, 'string');
+  assert.notStrictEqual(e.code, 'Ok');
+  assert.strictEqual(thrown(() => r.resolve.call(undefined, {})).message, message);
+});
+
+test('resolve: argument conversion failures', () => {
+  const r = new Resolver('/p', base);
+  const ok = { filename: './a', specifierType: 'esm', parent: '/p/index.js' };
+  assertThrows(
+    () => r.resolve(),
+    'ObjectExpected',
+    'Failed to get property with field `filename` on ResolveOptions.filename',
+  );
+  const cases = [
+    [{}, 'InvalidArg', 'Missing field `filename`'],
+    [{ filename: undefined }, 'InvalidArg', 'Missing field `filename`'],
+    [{ filename: null }, 'InvalidArg', 'expect String, got: Null on ResolveOptions.filename'],
+    [{ filename: 5 }, 'InvalidArg', 'expect String, got: Number on ResolveOptions.filename'],
+    [{ filename: './a' }, 'InvalidArg', 'Missing field `specifierType`'],
+    [{ filename: './a', specifierType: 'esm' }, 'InvalidArg', 'Missing field `parent`'],
+    [{ ...ok, parent: {} }, 'InvalidArg', 'expect String, got: Object on ResolveOptions.parent'],
+    [{ ...ok, packageConditions: 'node' }, 'InvalidArg', 'expect Array, got: String on ResolveOptions.packageConditions'],
+    [
+      { ...ok, packageConditions: ['node', 1] },
+      'InvalidArg',
+      'expect String, got: Number at index 1 on ResolveOptions.packageConditions',
+    ],
+    [{ ...ok, specifierType: 'ESM' }, 'InvalidArg', 'Invalid specifier type: ESM'],
+    [{ ...ok, specifierType: '' }, 'InvalidArg', 'Invalid specifier type: '],
+    [{ ...ok, specifierType: 'custom' }, 'InvalidArg', 'Unsupported specifier type: custom'],
+    [{ ...ok, specifierType: 'a\0b' }, 'InvalidArg', 'Invalid specifier type: a\0b'],
+  ];
+  for (const [options, code, message] of cases) {
+    assertThrows(() => r.resolve(options), code, message);
+  }
+});

@@ -6,6 +6,8 @@
 #include "napi/throw.h"
 #include "resolver/js_resolver_options.h"
 #include "resolver/native_resolver.h"
+#include "resolver/resolve_call.h"
+#include "resolver/resolve_options.h"
 
 namespace varlo::resolver_binding {
 
@@ -41,6 +43,34 @@ napi_value constructor(napi_env env, napi_callback_info info) {
   return nullptr;
 }
 
+BResult<const NativeResolver*> unwrap(napi_env env, napi_value self) {
+  void* data = nullptr;
+  const napi_status status = napi_unwrap(env, self, &data);
+  if (status != napi_ok || data == nullptr) {
+    return unexpected(napi::BindingError(
+        status == napi_ok ? napi_invalid_arg : status,
+        "Failed to unwrap exclusive reference of `Resolver` type from napi value"));
+  }
+  return static_cast<const NativeResolver*>(data);
+}
+
+BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
+  VARLO_NAPI_TRY(const auto args, napi::get_call_args<2>(env, info));
+  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.self));
+  VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, args.argv[0]));
+  return resolve_call(env, *native, options);
+}
+
+template <BResult<napi_value> (*Method)(napi_env, napi_callback_info)>
+napi_value entry(napi_env env, napi_callback_info info) {
+  auto result = Method(env, info);
+  if (!result) {
+    napi::throw_error(env, std::move(result).error());
+    return nullptr;
+  }
+  return result.value();
+}
+
 }  // namespace
 
 BResult<napi_value> define_resolver_class(napi_env env) {
@@ -48,6 +78,23 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   VARLO_TRY_VOID(napi::check(
       napi_define_class(env, "Resolver", NAPI_AUTO_LENGTH, constructor, nullptr, 0, nullptr, &cls),
       "Failed to define class `Resolver`"));
+  // The methods go on the prototype as plain functions rather than class members: a class
+  // member refuses a foreign `this` before the call reaches native code, while a plain
+  // function lets the unwrap report that case with its own error.
+  napi_value prototype = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_get_named_property(env, cls, "prototype", &prototype),
+                             "Failed to define class `Resolver`"));
+  napi_value resolve_fn = nullptr;
+  VARLO_TRY_VOID(napi::check(
+      napi_create_function(env, "resolve", NAPI_AUTO_LENGTH, entry<resolve>, nullptr, &resolve_fn),
+      "Failed to define class `Resolver`"));
+  constexpr auto kMethod =
+      static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+  const napi_property_descriptor methods[] = {
+      {"resolve", nullptr, nullptr, nullptr, nullptr, resolve_fn, kMethod, nullptr},
+  };
+  VARLO_TRY_VOID(napi::check(napi_define_properties(env, prototype, std::size(methods), methods),
+                             "Failed to define class `Resolver`"));
   return cls;
 }
 
