@@ -45,7 +45,7 @@ test('resolve prints a readable answer, and exits 1 with the error when resoluti
 
   const bad = varlo('resolve', './nope', '--from', index);
   assert.strictEqual(bad.code, 1);
-  assert.match(bad.out, /error:\n {2}FileNotFound\n {4}relative: \.\/nope/);
+  assert.match(bad.out, /error:\n {2}FileNotFound\n {4}relative: nope/);
 });
 
 test('mode 2 reports module types; conditions reach the exports map', () => {

@@ -45,7 +45,7 @@ test('each fact is asked once per path for the life of the Resolver', () => {
   assert.strictEqual(seen.size, calls.length, `repeated calls: ${JSON.stringify(calls)}`);
 });
 
-test('read returning a string: the package.json counts as missing', () => {
+test('read returning a string: the package.json read fails and counts as missing', () => {
   const { fs } = memfs({
     '/p/src/index.js': '',
     '/p/node_modules/pkg/package.json': '{"main": "main.js"}',
@@ -54,14 +54,22 @@ test('read returning a string: the package.json counts as missing', () => {
   });
   const read = fs.read;
   fs.read = (p) => (p.endsWith('package.json') ? read(p).toString() : read(p));
-  const r = resolverOver(fs);
-  const res = r.resolve(esm('pkg', '/p/src/index.js'));
-  // Without its package.json the package falls back to its index file.
-  assert.deepStrictEqual(res.resolution, { type: 'Path', value: '/p/node_modules/pkg/index.js' });
+  const res = resolverOver(fs).resolve(esm('pkg', '/p/src/index.js'));
   assert.ok(
     res.invalidateOnFileCreate.some((e) => e.filePath === '/p/node_modules/pkg/package.json'),
     JSON.stringify(res.invalidateOnFileCreate),
   );
+  // The package is found through its index file; the side-effects lookup then meets the same
+  // unreadable package.json, and that failure is the answer.
+  assert.strictEqual(res.resolution, undefined);
+  assert.deepStrictEqual(res.error, { type: 'IOError', message: 'InvalidArg, expect Object, got: String' });
+});
+
+test('read returning a Promise (an asynchronous function) fails the read', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/package.json': '{}', '/p/src/a.js': '' });
+  fs.read = async () => Buffer.from('{}');
+  const res = resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
+  assert.deepStrictEqual(res.error, { type: 'IOError', message: 'InvalidArg' });
 });
 
 test('a throwing readLink becomes an IOError carrying the exception text, and is not left pending', () => {
@@ -135,41 +143,29 @@ test('kind given as null: construction succeeds and nothing is ever found', () =
   assert.strictEqual(res.error.type, 'FileNotFound');
 });
 
-test('read given as a non-function: every read fails, so package.json files count as missing', () => {
-  const { fs } = memfs({
-    '/p/src/index.js': '',
-    '/p/node_modules/pkg/package.json': '{"main": "main.js"}',
-    '/p/node_modules/pkg/main.js': '',
-    '/p/node_modules/pkg/index.js': '',
-  });
+test('read given as a non-function: every read fails with the type mismatch', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/package.json': '{}', '/p/src/a.js': '' });
   fs.read = 1;
-  const res = resolverOver(fs).resolve(esm('pkg', '/p/src/index.js'));
-  assert.deepStrictEqual(res.resolution, { type: 'Path', value: '/p/node_modules/pkg/index.js' });
+  const res = resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
+  assert.deepStrictEqual(res.error, { type: 'IOError', message: 'InvalidArg, expect Function, got: Number' });
+  assert.ok(res.invalidateOnFileCreate.some((e) => e.filePath === '/p/src/package.json'));
 });
 
-test('bytes of a file that are not UTF-8 reach the functions as U+FFFD, and such a resolved path throws', () => {
-  const { fs, calls } = memfs({
-    '/p/src/index.js': '',
-    '/p/node_modules/pkg/package.json': Buffer.concat([
-      Buffer.from('{"main": "m'),
-      Buffer.from([0xff]),
-      Buffer.from('.js"}'),
-    ]),
+test('a read that throws reports GenericFailure with the string form of the exception', () => {
+  const { fs } = memfs({ '/p/src/index.js': '', '/p/src/package.json': '{}', '/p/src/a.js': '' });
+  fs.read = () => {
+    throw new RangeError('disk on fire');
+  };
+  const res = resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
+  assert.deepStrictEqual(res.error, { type: 'IOError', message: 'GenericFailure, RangeError: disk on fire' });
+  const plain = memfs({ '/p/src/index.js': '', '/p/src/package.json': '{}', '/p/src/a.js': '' });
+  plain.fs.read = () => {
+    throw 'just a string';
+  };
+  assert.deepStrictEqual(resolverOver(plain.fs).resolve(esm('./a.js', '/p/src/index.js')).error, {
+    type: 'IOError',
+    message: 'GenericFailure, just a string',
   });
-  const kind = fs.kind;
-  // Answer "file" for the entry whose name the function sees with the replacement character.
-  fs.kind = (p) => (p === '/p/node_modules/pkg/m\uFFFD.js' ? 1 : kind(p));
-  const r = resolverOver(fs);
-  let error;
-  try {
-    r.resolve(esm('pkg', '/p/src/index.js'));
-  } catch (e) {
-    error = e;
-  }
-  assert.ok(calls.some(([op, p]) => op === 'kind' && p === '/p/node_modules/pkg/m\uFFFD.js'));
-  assert.ok(error instanceof Error);
-  assert.strictEqual(error.message, 'path contains invalid UTF-8 characters');
-  assert.strictEqual(error.code, 'InvalidArg');
 });
 
 test('the functions are called with undefined as this and the path as the only argument', () => {

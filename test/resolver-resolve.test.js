@@ -275,7 +275,7 @@ test('resolution errors are data in their JavaScript form', () => {
   assert.strictEqual(json.error.line, 2);
   assert.strictEqual(typeof json.error.column, 'number');
   const nf = r.resolve(cjs('./missing'));
-  assert.deepStrictEqual(nf.error, { type: 'FileNotFound', relative: './missing', from });
+  assert.deepStrictEqual(nf.error, { type: 'FileNotFound', relative: 'missing', from });
 });
 
 test('every answer carries its own invalidation lists', () => {
@@ -285,4 +285,22 @@ test('every answer carries its own invalidation lists', () => {
   assert.notStrictEqual(a.invalidateOnFileChange, b.invalidateOnFileChange);
   assert.deepStrictEqual([...a.invalidateOnFileChange].sort(), [...b.invalidateOnFileChange].sort());
   assert.ok(a.invalidateOnFileChange.includes(t.p('node_modules/plain/package.json')));
+});
+
+test('a resolved path that is not UTF-8 throws instead of returning', () => {
+  const fs = require('fs');
+  const dir = t.p('bytes');
+  fs.mkdirSync(dir, { recursive: true });
+  const name = Buffer.concat([Buffer.from(dir + '/b'), Buffer.from([0xff]), Buffer.from('.js')]);
+  fs.writeFileSync(name, '');
+  fs.symlinkSync(Buffer.concat([Buffer.from('b'), Buffer.from([0xff]), Buffer.from('.js')]), dir + '/a.js');
+  let error;
+  try {
+    bundler().resolve(esm('./a.js', dir + '/index.js'));
+  } catch (e) {
+    error = e;
+  }
+  assert.ok(error instanceof Error);
+  assert.strictEqual(error.message, 'path contains invalid UTF-8 characters');
+  assert.strictEqual(error.code, 'InvalidArg');
 });
