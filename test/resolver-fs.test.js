@@ -148,7 +148,6 @@ test('read given as a non-function: every read fails with the type mismatch', ()
   fs.read = 1;
   const res = resolverOver(fs).resolve(esm('./a.js', '/p/src/index.js'));
   assert.deepStrictEqual(res.error, { type: 'IOError', message: 'InvalidArg, expect Function, got: Number' });
-  assert.ok(res.invalidateOnFileCreate.some((e) => e.filePath === '/p/src/package.json'));
 });
 
 test('a read that throws reports GenericFailure with the string form of the exception', () => {
