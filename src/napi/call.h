@@ -16,6 +16,8 @@ struct CallArgs {
   napi_value self = nullptr;
   // Missing arguments read as undefined; extra ones are ignored.
   std::array<napi_value, N> argv{};
+  // The data pointer given when the function was created.
+  void* data = nullptr;
 };
 
 template <size_t N>
@@ -23,7 +25,7 @@ BResult<CallArgs<N>> get_call_args(napi_env env, napi_callback_info info) {
   CallArgs<N> out;
   size_t argc = N;
   const napi_status status =
-      napi_get_cb_info(env, info, &argc, out.argv.data(), &out.self, nullptr);
+      napi_get_cb_info(env, info, &argc, out.argv.data(), &out.self, &out.data);
   if (status != napi_ok) {
     return unexpected(BindingError(status, "Failed to initialize napi function call."));
   }

@@ -53,10 +53,17 @@ BResult<void> expect_type(napi_env env, napi_value value, napi_valuetype expecte
 
 BResult<std::string> to_string(napi_env env, napi_value value) {
   VARLO_TRY_VOID(expect_type(env, value, napi_string));
+  // Most strings (specifiers, paths) fit a small buffer: one engine call instead of two.
+  // The engine stops before a character that does not fit, so a result at least four bytes
+  // short of the buffer's end is complete.
+  constexpr size_t kStackSize = 1024;
+  char stack[kStackSize];
+  size_t copied = 0;
+  VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, stack, kStackSize, &copied)));
+  if (copied + 4 < kStackSize - 1) return std::string(stack, copied);
   size_t length = 0;
   VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, nullptr, 0, &length)));
   std::string out(length, '\0');
-  size_t copied = 0;
   // Node-API writes a terminating NUL; std::string always has room for one past size().
   VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied)));
   out.resize(copied);

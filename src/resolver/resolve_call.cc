@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 
-#include "resolver/js_invalidations.h"
 #include "resolver/js_results.h"
 #include "resolver/side_effects.h"
 
@@ -73,43 +72,24 @@ BResult<resolver::SpecifierType> to_specifier_type(std::string_view text) {
 }
 
 BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native,
-                                 const ResolveOptions& options) {
+                                 const ResultBuilder& builder, const ResolveOptions& options) {
   VARLO_NAPI_TRY(const resolver::SpecifierType type, to_specifier_type(options.specifier_type));
   resolver::Invalidations invalidations;
   Answer result = answer(native, options, type, invalidations);
-  resolver::Invalidations::Lists lists = invalidations.take();
+  const resolver::Invalidations::Lists lists = invalidations.take();
 
-  // Convert the answer before anything is created, so that a path that is not UTF-8 throws.
-  napi_value resolution = nullptr;
-  napi_value error = nullptr;
-  napi_value query = nullptr;
-  VARLO_NAPI_TRY(napi_value undefined, napi::make_undefined(env));
+  ResultBuilder::Fields fields;
+  fields.change = &lists.file_change;
+  fields.create = &lists.file_create;
   if (result.outcome) {
-    VARLO_NAPI_TRY(resolution, resolution_to_js(env, result.outcome->resolution));
-    if (result.outcome->query) {
-      VARLO_NAPI_TRY(query, napi::make_string_lossy(env, *result.outcome->query));
-    }
-    error = undefined;
+    fields.resolution = &result.outcome->resolution;
+    if (result.outcome->query) fields.query = &*result.outcome->query;
+    fields.side_effects = result.side_effects;
+    fields.module_type = result.module_type;
   } else {
-    VARLO_NAPI_TRY(error, error_to_js(env, result.outcome.error()));
-    resolution = undefined;
-    result.side_effects = true;
-    result.module_type = MODULE_TYPE_NONE;
+    VARLO_NAPI_TRY(fields.error, error_to_js(env, result.outcome.error()));
   }
-
-  VARLO_NAPI_TRY(napi_value object, napi::make_object(env));
-  VARLO_TRY_VOID(napi::set_property(env, object, "resolution", resolution));
-  VARLO_NAPI_TRY(napi_value change, change_list_to_js(env, lists.file_change));
-  VARLO_TRY_VOID(napi::set_property(env, object, "invalidateOnFileChange", change));
-  VARLO_NAPI_TRY(napi_value create, create_list_to_js(env, lists.file_create));
-  VARLO_TRY_VOID(napi::set_property(env, object, "invalidateOnFileCreate", create));
-  if (query != nullptr) VARLO_TRY_VOID(napi::set_property(env, object, "query", query));
-  VARLO_NAPI_TRY(napi_value side_effects, napi::make_bool(env, result.side_effects));
-  VARLO_TRY_VOID(napi::set_property(env, object, "sideEffects", side_effects));
-  VARLO_TRY_VOID(napi::set_property(env, object, "error", error));
-  VARLO_NAPI_TRY(napi_value module_type, napi::make_u32(env, result.module_type));
-  VARLO_TRY_VOID(napi::set_property(env, object, "moduleType", module_type));
-  return object;
+  return builder.build(env, fields);
 }
 
 }  // namespace varlo::resolver_binding

@@ -5,6 +5,7 @@
 
 #include "resolver/native_resolver.h"
 #include "resolver/resolve_options.h"
+#include "resolver/result_builder.h"
 
 namespace varlo::resolver_binding {
 
@@ -14,6 +15,6 @@ BResult<resolver::SpecifierType> to_specifier_type(std::string_view text);
 // Resolves, adds side effects and (mode 2) the module type, and builds the result object.
 // Resolution failures are part of the result; only Node-API and UTF-8 failures are errors.
 BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native,
-                                 const ResolveOptions& options);
+                                 const ResultBuilder& builder, const ResolveOptions& options);
 
 }  // namespace varlo::resolver_binding

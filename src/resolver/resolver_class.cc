@@ -13,6 +13,15 @@ namespace varlo::resolver_binding {
 
 namespace {
 
+// Per-environment state of the class, owned by the constructor function object.
+struct ClassData {
+  std::unique_ptr<ResultBuilder> builder;
+};
+
+void finalize_class_data(napi_env /*env*/, void* data, void* /*hint*/) {
+  delete static_cast<ClassData*>(data);
+}
+
 void finalize(napi_env /*env*/, void* data, void* /*hint*/) {
   delete static_cast<NativeResolver*>(data);
 }
@@ -57,8 +66,9 @@ BResult<const NativeResolver*> unwrap(napi_env env, napi_value self) {
 BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<2>(env, info));
   VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.self));
+  const auto* data = static_cast<const ClassData*>(args.data);
   VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, args.argv[0]));
-  return resolve_call(env, *native, options);
+  return resolve_call(env, *native, *data->builder, options);
 }
 
 template <BResult<napi_value> (*Method)(napi_env, napi_callback_info)>
@@ -74,6 +84,8 @@ napi_value entry(napi_env env, napi_callback_info info) {
 }  // namespace
 
 BResult<napi_value> define_resolver_class(napi_env env) {
+  auto data = std::make_unique<ClassData>();
+  VARLO_NAPI_TRY(data->builder, ResultBuilder::create(env));
   napi_value cls = nullptr;
   VARLO_TRY_VOID(napi::check(
       napi_define_class(env, "Resolver", NAPI_AUTO_LENGTH, constructor, nullptr, 0, nullptr, &cls),
@@ -85,9 +97,9 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   VARLO_TRY_VOID(napi::check(napi_get_named_property(env, cls, "prototype", &prototype),
                              "Failed to define class `Resolver`"));
   napi_value resolve_fn = nullptr;
-  VARLO_TRY_VOID(napi::check(
-      napi_create_function(env, "resolve", NAPI_AUTO_LENGTH, entry<resolve>, nullptr, &resolve_fn),
-      "Failed to define class `Resolver`"));
+  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolve", NAPI_AUTO_LENGTH, entry<resolve>,
+                                                  data.get(), &resolve_fn),
+                             "Failed to define class `Resolver`"));
   constexpr auto kMethod =
       static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
   const napi_property_descriptor methods[] = {
@@ -95,6 +107,10 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   };
   VARLO_TRY_VOID(napi::check(napi_define_properties(env, prototype, std::size(methods), methods),
                              "Failed to define class `Resolver`"));
+  VARLO_TRY_VOID(
+      napi::check(napi_add_finalizer(env, cls, data.get(), finalize_class_data, nullptr, nullptr),
+                  "Failed to define class `Resolver`"));
+  data.release();  // freed with the class
   return cls;
 }
 
