@@ -41,18 +41,24 @@ BResult<napi::FunctionHandle> to_function_handle(napi_env env, napi_value value)
 
 BResult<IncludeNodeModulesOption> to_include_node_modules(napi_env env, napi_value value) {
   VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, value));
+  IncludeNodeModulesOption out;
   if (type == napi_boolean) {
     VARLO_NAPI_TRY(const bool flag, napi::to_bool(env, value));
-    return IncludeNodeModulesOption(flag);
+    out.emplace<bool>(flag);
+    return out;
   }
   VARLO_NAPI_TRY(const bool array, napi::is_array(env, value));
   if (array) {
-    VARLO_NAPI_TRY(auto names, napi::to_string_array(env, value));
-    return IncludeNodeModulesOption(std::move(names));
+    auto names = napi::to_string_array(env, value);
+    if (!names) return unexpected(std::move(names).error());
+    out.emplace<std::vector<std::string>>(std::move(names.value()));
+    return out;
   }
   if (type == napi_object) {
-    VARLO_NAPI_TRY(auto map, to_package_map(env, value));
-    return IncludeNodeModulesOption(std::move(map));
+    auto map = to_package_map(env, value);
+    if (!map) return unexpected(std::move(map).error());
+    out.emplace<std::vector<std::pair<std::string, bool>>>(std::move(map.value()));
+    return out;
   }
   return unexpected(napi::BindingError::invalid_arg(std::string(kIncludeNodeModulesKinds) +
                                                     std::string(napi::type_name(type))));
