@@ -256,6 +256,15 @@ void Printer::flush_comment_space() {
   // before closing punctuation.
 }
 
+void Printer::same_line_comments(Pos from, Pos to) {
+  // Comments that followed a separator on its line (`a: 1, // note`) stay after it.
+  if (comments_ == nullptr || !in_source(from) || !in_source(to) || from > to ||
+      !comments_->has_untaken_trailing_in(from, to)) {
+    return;
+  }
+  comments_->take_trailing_in(from, to, [&](const Comment& c) { write_comment(c, false); });
+}
+
 bool Printer::has_line_comment_at(Pos pos) const {
   if (comments_ == nullptr || pos == NO_POSITION || !comments_->has_untaken_leading_in(pos, pos)) {
     return false;

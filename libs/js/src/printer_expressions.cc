@@ -521,6 +521,8 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
           punct(",");
           if (!multi) space();
         }
+        if (multi && i + 1 < props.size())
+          same_line_comments(e->span.end, props[i + 1]->span.start);
         if (e->span.end != NO_POSITION) prev = e->span.end;
       }
       if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);

@@ -147,6 +147,7 @@ class Printer {
   void leading_comments(const Node* n, bool own_line);
   void trailing_comments(const Node* n);
   void comments_in(Pos from, Pos to, bool own_line);
+  void same_line_comments(Pos from, Pos to);
   bool in_source(Pos p) const { return p != NO_POSITION && p >= source_lo_ && p <= source_hi_; }
   void write_comment(const Comment& c, bool own_line);
   void flush_comment_space();

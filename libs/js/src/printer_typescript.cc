@@ -798,7 +798,10 @@ bool Printer::ts_declaration(const Node* n) {
           space();
           expr(m->init, Prec::ASSIGN);
         }
-        if (i + 1 < d->members.size()) punct(",");
+        if (i + 1 < d->members.size()) {
+          punct(",");
+          same_line_comments(m->span.end, d->members[i + 1]->span.start);
+        }
         if (m->span.end != NO_POSITION) prev = m->span.end;
       }
       if (d->span.has_position()) comments_in(prev, d->span.end - 1, true);
