@@ -286,6 +286,57 @@ TEST_F(DriverRelativeTest, PathsWithoutParentsNeverStopTheProcess) {
   }
 }
 
+TEST_F(DriverRelativeTest, FileAliasesAndTheBrowserMapOfTheEnclosingPackage) {
+  fs_->file("/p/package.json",
+            R"({"alias": {"./src/a.js": false},
+      "browser": {"./src/b.js": false, "./lib/node.js": "./nowhere.js"}})");
+  fs_->file("/p/src/a.js");
+  fs_->file("/p/src/b.js");
+  fs_->file("/p/lib/package.json", R"({"browser": {"./node.js": "./browser.js"}})");
+  fs_->file("/p/lib/node.js");
+  fs_->file("/p/lib/browser.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "./a.js", "/p/src/x.js").result->resolution,
+            Resolution::empty());
+  // Even without the extension: the alias is looked up for every candidate.
+  EXPECT_EQ(fixture::resolve(bundler(), "./a", "/p/src/x.js").result->resolution,
+            Resolution::empty());
+  // The package enclosing the candidate file applies its browser map too.
+  EXPECT_EQ(fixture::resolve(bundler(), "../src/b.js", "/p/lib/x.js").result->resolution,
+            Resolution::empty());
+  EXPECT_EQ(fixture::resolve(bundler(), "./b.js", "/p/src/x.js").result->resolution,
+            Resolution::empty());
+  // The root package, when it does not enclose the file, contributes only its alias map.
+  EXPECT_EQ(fixture::resolve(bundler(), "./node", "/p/lib/x.js").path(), "/p/lib/browser.js");
+  Resolver no_browser = bundler();
+  no_browser.entries = Fields::MAIN | Fields::MODULE;
+  EXPECT_EQ(fixture::resolve(no_browser, "./node", "/p/lib/x.js").path(), "/p/lib/node.js");
+  EXPECT_EQ(fixture::resolve(node(), "./a.js", "/p/src/x.js").path(), "/p/src/a.js");
+}
+
+TEST_F(DriverRelativeTest, ModuleTypeOfResolvedFiles) {
+  fs_->file("/p/esm/package.json", R"({"type": "module"})");
+  fs_->file("/p/broken/package.json", "{");
+  Resolver r = node();
+  auto type_of = [&](std::string_view path) {
+    Invalidations inv;
+    return resolve_module_type(r, r.cache->intern(path), inv);
+  };
+  EXPECT_EQ(*type_of("/p/a.mjs"), ModuleType::Module);
+  EXPECT_EQ(*type_of("/p/a.cjs"), ModuleType::CommonJs);
+  EXPECT_EQ(*type_of("/p/a.json"), ModuleType::Json);
+  EXPECT_EQ(*type_of("/p/a.node"), ModuleType::CommonJs);
+  EXPECT_EQ(*type_of("/p/esm/deep/a.js"), ModuleType::Module);
+  EXPECT_EQ(*type_of("/p/src/a.js"), ModuleType::CommonJs);
+  auto broken = type_of("/p/broken/a.js");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind(), ResolverError::Kind::JsonError);
+  auto outside = std::make_shared<MemoryFileSystem>();
+  Resolver bare = make_resolver(outside, "/q", Mode::Node);
+  Invalidations inv;
+  EXPECT_EQ(*resolve_module_type(bare, bare.cache->intern("/q/a.js"), inv), ModuleType::CommonJs);
+  EXPECT_EQ(*resolve_module_type(bare, bare.cache->intern("/a.js"), inv), ModuleType::CommonJs);
+}
+
 TEST_F(DriverRelativeTest, SecondResolutionRepeatsNoFileSystemCall) {
   fs_->file("/p/src/b.json");
   Resolver r = bundler();
