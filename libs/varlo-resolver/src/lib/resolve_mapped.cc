@@ -10,7 +10,7 @@ namespace {
 
 // Real alias chains are a handful of steps long; a chain this long is a loop that rewrites its
 // specifier on every step (a glob alias whose target matches its own key, for instance).
-constexpr uint32_t kMaxAliasDepth = 64;
+constexpr uint32_t kMaxAliasDepth = 32;
 
 ResolverError alias_loop_error(std::string_view what, const Specifier& specifier) {
   std::string message(what);
