@@ -15,4 +15,34 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value) {
   return out;
 }
 
+BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* values, size_t count) {
+  static constexpr const char* kFields[] = {"filename", "specifierType", "parent",
+                                            "packageConditions"};
+  ResolveOptions out;
+  std::string* const texts[] = {&out.filename, &out.specifier_type, &out.parent};
+  for (size_t i = 0; i < count && i < 4; ++i) {
+    VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, values[i]));
+    if (type == napi_undefined) {
+      if (i == 3) break;  // packageConditions is optional
+      return unexpected(napi::OptionsReader::missing(kFields[i]));
+    }
+    if (i == 3) {
+      auto conditions = napi::to_string_array(env, values[i]);
+      if (!conditions) {
+        return unexpected(std::move(conditions).error().on_field("ResolveOptions", kFields[i]));
+      }
+      out.package_conditions = std::move(conditions).value();
+      break;
+    }
+    auto text = napi::to_string(env, values[i]);
+    if (!text) return unexpected(std::move(text).error().on_field("ResolveOptions", kFields[i]));
+    *texts[i] = std::move(text).value();
+  }
+  if (count < 3) {
+    // The caller only stops early at a value that fails; reaching here means it did not.
+    return unexpected(napi::BindingError::generic("Incomplete resolve options"));
+  }
+  return out;
+}
+
 }  // namespace varlo::resolver_binding

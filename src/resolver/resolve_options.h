@@ -20,6 +20,12 @@ struct ResolveOptions {
   std::optional<std::vector<std::string>> package_conditions;
 };
 
+// Reads the fields one by one from the options object.
 BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value);
+
+// The same conversion for field values already read, in field order, by the caller (the
+// JavaScript side of `resolve`). `count` values were read; the last one read is the first that
+// is not a string when count < 4, and the conversion then fails exactly as field reading would.
+BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* values, size_t count);
 
 }  // namespace varlo::resolver_binding

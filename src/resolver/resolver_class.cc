@@ -1,6 +1,9 @@
 #include "resolver/resolver_class.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "napi/call.h"
 #include "napi/throw.h"
@@ -63,13 +66,60 @@ BResult<const NativeResolver*> unwrap(napi_env env, napi_value self) {
   return static_cast<const NativeResolver*>(data);
 }
 
+// The general path of `resolve`: (resolver, options), every field read through Node-API.
 BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<2>(env, info));
-  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.self));
+  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
   const auto* data = static_cast<const ClassData*>(args.data);
-  VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, args.argv[0]));
+  VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, args.argv[1]));
   return resolve_call(env, *native, *data->builder, options);
 }
+
+// The fast path of `resolve`: (resolver, filename, specifierType, parent, packageConditions),
+// the first three already known to be strings.
+BResult<napi_value> resolve_fields(napi_env env, napi_callback_info info) {
+  VARLO_NAPI_TRY(const auto args, napi::get_call_args<5>(env, info));
+  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
+  const auto* data = static_cast<const ClassData*>(args.data);
+  VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, &args.argv[1], 4));
+  return resolve_call(env, *native, *data->builder, options);
+}
+
+// The failing field of `resolve`: (resolver, index, value) for the first field whose value is
+// not a string. Reports the same error as reading it natively would, after the same unwrap.
+BResult<napi_value> resolve_field_error(napi_env env, napi_callback_info info) {
+  VARLO_NAPI_TRY(const auto args, napi::get_call_args<3>(env, info));
+  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
+  (void)native;
+  VARLO_NAPI_TRY(const uint32_t index, napi::to_u32(env, args.argv[1]));
+  std::array<napi_value, 4> values{};
+  VARLO_NAPI_TRY(napi_value text, napi::make_string(env, ""));
+  for (uint32_t i = 0; i < index && i < values.size(); ++i) values[i] = text;
+  values[std::min<size_t>(index, values.size() - 1)] = args.argv[2];
+  auto options = to_resolve_options(env, values.data(), std::min<size_t>(index + 1, 4));
+  if (!options) return unexpected(std::move(options).error());
+  return unexpected(napi::BindingError::generic("Invalid resolve options"));
+}
+
+// `resolve` itself is a small JavaScript function over the three native ones: the engine reads
+// the option fields far faster than Node-API property reads, and it reads them in the same
+// order, stopping at the first one that is not a string; anything but a plain object goes to
+// the native reader with its exact errors.
+constexpr std::string_view kResolveSource = R"JS(
+(function (fields, fieldError, whole) {
+  'use strict';
+  return function resolve(options) {
+    if (typeof options !== 'object' || options === null) return whole(this, options);
+    const filename = options.filename;
+    if (typeof filename !== 'string') return fieldError(this, 0, filename);
+    const specifierType = options.specifierType;
+    if (typeof specifierType !== 'string') return fieldError(this, 1, specifierType);
+    const parent = options.parent;
+    if (typeof parent !== 'string') return fieldError(this, 2, parent);
+    return fields(this, filename, specifierType, parent, options.packageConditions);
+  };
+})
+)JS";
 
 template <BResult<napi_value> (*Method)(napi_env, napi_callback_info)>
 napi_value entry(napi_env env, napi_callback_info info) {
@@ -79,6 +129,28 @@ napi_value entry(napi_env env, napi_callback_info info) {
     return nullptr;
   }
   return result.value();
+}
+
+BResult<napi_value> make_resolve_function(napi_env env, ClassData* data) {
+  constexpr std::string_view kFailure = "Failed to define class `Resolver`";
+  napi_value natives[3] = {};
+  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveFields", NAPI_AUTO_LENGTH,
+                                                  entry<resolve_fields>, data, &natives[0]),
+                             kFailure));
+  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveFieldError", NAPI_AUTO_LENGTH,
+                                                  entry<resolve_field_error>, data, &natives[1]),
+                             kFailure));
+  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveOptions", NAPI_AUTO_LENGTH,
+                                                  entry<resolve>, data, &natives[2]),
+                             kFailure));
+  VARLO_NAPI_TRY(napi_value source, napi::make_string(env, kResolveSource));
+  napi_value factory = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_run_script(env, source, &factory), kFailure));
+  VARLO_NAPI_TRY(napi_value undefined, napi::make_undefined(env));
+  napi_value resolve_fn = nullptr;
+  VARLO_TRY_VOID(
+      napi::check(napi_call_function(env, undefined, factory, 3, natives, &resolve_fn), kFailure));
+  return resolve_fn;
 }
 
 }  // namespace
@@ -96,10 +168,7 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   napi_value prototype = nullptr;
   VARLO_TRY_VOID(napi::check(napi_get_named_property(env, cls, "prototype", &prototype),
                              "Failed to define class `Resolver`"));
-  napi_value resolve_fn = nullptr;
-  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolve", NAPI_AUTO_LENGTH, entry<resolve>,
-                                                  data.get(), &resolve_fn),
-                             "Failed to define class `Resolver`"));
+  VARLO_NAPI_TRY(napi_value resolve_fn, make_resolve_function(env, data.get()));
   constexpr auto kMethod =
       static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
   const napi_property_descriptor methods[] = {
