@@ -378,6 +378,9 @@ void Lexer::restore(const State& s) {
 
 void Lexer::fail(std::string message, std::uint32_t start, std::uint32_t end) {
   error_ = std::move(message);
+  const std::uint32_t n = static_cast<std::uint32_t>(text_.size());
+  if (start > n) start = n;
+  if (end > n) end = n;
   tok_.type = Tok::Error;
   tok_.start = start;
   tok_.end = end > start ? end : start;

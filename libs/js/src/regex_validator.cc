@@ -68,7 +68,8 @@ class RegexChecker {
       ++pos_;
       return c;
     }
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (pos_ + len > p_.size()) len = static_cast<int>(p_.size() - pos_);
     std::uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
     for (int i = 1; i < len && pos_ + i < p_.size(); ++i)
       cp = (cp << 6) | (static_cast<unsigned char>(p_[pos_ + i]) & 0x3F);
