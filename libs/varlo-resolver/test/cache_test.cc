@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "support/counting_file_system.h"
 #include "varlo/resolver/native_file_system.h"
+#include "varlo/resolver/once_slot.h"
 
 namespace varlo::resolver {
 namespace {
@@ -142,6 +144,62 @@ TEST_F(CacheTest, HandlesOutliveTheCache) {
   }
   EXPECT_EQ(kept.path(), "/a/b");
   EXPECT_EQ(kept.parent()->path(), "/a");
+}
+
+}  // namespace
+}  // namespace varlo::resolver
+
+namespace varlo::resolver {
+namespace {
+
+// A file system whose kind question asks the cache about the same path again, as a JavaScript
+// callback that calls back into the resolver could.
+class ReentrantKinds final : public FileSystem {
+ public:
+  Cache* cache = nullptr;
+  mutable int calls = 0;
+  Result<std::string, SharedIoError> read_text(std::string_view) const override {
+    return unexpected(IoError::from_os(2));
+  }
+  EntryKind entry_kind(std::string_view path) const override {
+    ++calls;
+    EntryKind inner = cache->intern(path).kind(*cache);
+    EXPECT_EQ(inner, EntryKind::NONE);
+    return EntryKind::FILE;
+  }
+  Result<std::string, SharedIoError> link_target(std::string_view) const override {
+    return unexpected(IoError::from_os(22));
+  }
+};
+
+TEST(Cache, ReentrantKindQueryReadsAsAbsent) {
+  auto fs = std::make_shared<ReentrantKinds>();
+  Cache cache(fs);
+  fs->cache = &cache;
+  EXPECT_EQ(cache.intern("/a").kind(cache), EntryKind::FILE);
+  EXPECT_EQ(fs->calls, 1);
+}
+
+TEST(OnceSlot, InitialiserThatUnwindsLeavesTheSlotEmpty) {
+  WaitRegistry waits;
+  OnceSlot<int> slot;
+  EXPECT_THROW(slot.get_or_init(waits, []() -> int { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_EQ(slot.get(), nullptr);
+  EXPECT_EQ(slot.owner(), 0u);
+  EXPECT_EQ(*slot.get_or_init(waits, [] { return 7; }), 7);
+}
+
+TEST(OnceSlot, ReentrantUseByTheFillingThreadIsRefused) {
+  WaitRegistry waits;
+  OnceSlot<int> slot;
+  const int* inner = reinterpret_cast<const int*>(1);
+  EXPECT_EQ(*slot.get_or_init(waits,
+                              [&] {
+                                inner = slot.get_or_init(waits, [] { return 2; });
+                                return 1;
+                              }),
+            1);
+  EXPECT_EQ(inner, nullptr);
 }
 
 }  // namespace

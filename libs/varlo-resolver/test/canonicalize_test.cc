@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
 
 #include <memory>
 #include <string>
@@ -161,6 +165,82 @@ TEST(Canonicalize, FailedLinkReadBecomesIOError) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().get_if<ResolverError::IOError>()->error->message(), "GenericFailure, boom");
   EXPECT_TRUE(cache.intern("/d/x").canonicalize(cache).has_value());
+}
+
+}  // namespace
+}  // namespace varlo::resolver
+
+namespace varlo::resolver {
+namespace {
+
+// Random trees of directories, files and links (relative, absolute, dangling, cyclic) compared
+// with the operating system's realpath: where realpath succeeds the canonical path is the same,
+// and where it reports a loop canonicalisation reports "Circular symlink".
+TEST(CanonicalizeRandomTrees, AgreesWithRealpath) {
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto next = [&](uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  const char* names[] = {"d0", "d1", "d2", "l0", "l1", "l2", "l3", "f0", "..", "."};
+  int compared = 0, loops = 0;
+  for (int round = 0; round < 40; ++round) {
+    testing::TempDir dir;
+    std::vector<std::string> dirs = {""};
+    for (int i = 0; i < 6; ++i) {
+      std::string d = dirs[next(dirs.size())];
+      d += (d.empty() ? "" : "/") + std::string(names[next(3)]);
+      dir.mkdir(d);
+      dirs.push_back(d);
+      dir.write(d + "/f0", "");
+    }
+    for (int i = 0; i < 6; ++i) {
+      std::string at = dirs[next(dirs.size())];
+      std::string link = (at.empty() ? "" : at + "/") + names[3 + next(4)];
+      std::string target;
+      switch (next(4)) {
+        case 0:
+          target = std::string("../") + names[next(3)];
+          break;
+        case 1:
+          target = std::string(names[next(8)]) + "/" + names[next(8)];
+          break;
+        case 2:
+          target = dir / (dirs[next(dirs.size())] + "/" + names[next(8)]);
+          break;
+        default:
+          target = names[3 + next(4)];
+          break;
+      }
+      struct stat st;
+      if (::lstat((dir / link).c_str(), &st) == 0) continue;
+      dir.symlink(link, target);
+    }
+    Cache cache(std::make_shared<NativeFileSystem>());
+    for (int q = 0; q < 60; ++q) {
+      std::string path = dir.path();
+      for (uint64_t k = 0, n = 1 + next(4); k < n; ++k) path += std::string("/") + names[next(10)];
+      char* real = ::realpath(path.c_str(), nullptr);
+      int err = real ? 0 : errno;
+      auto ours = cache.intern(path).canonicalize(cache);
+      if (real) {
+        ASSERT_TRUE(ours.has_value()) << path;
+        EXPECT_EQ(ours->path(), std::string(real)) << path;
+        ::free(real);
+        ++compared;
+      } else if (err == ELOOP) {
+        ASSERT_FALSE(ours.has_value()) << path << " -> " << ours->path();
+        EXPECT_EQ(ours.error().get_if<ResolverError::IOError>()->error->message(),
+                  "Circular symlink")
+            << path;
+        ++loops;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+  EXPECT_GT(loops, 10);
 }
 
 }  // namespace

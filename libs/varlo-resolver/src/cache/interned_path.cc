@@ -86,7 +86,11 @@ bool InternedPath::in_node_modules() const {
 }
 
 EntryKind InternedPath::kind(const Cache& cache) const {
-  return *rec_->kind_.get_or_init([&] { return cache.fs().entry_kind(rec_->path_); });
+  const EntryKind* kind =
+      rec_->kind_.get_or_init([&] { return cache.fs().entry_kind(rec_->path_); });
+  // Only a file system that calls back into the resolver while it examines this very path gets
+  // here; the path then reads as absent rather than recursing.
+  return kind ? *kind : EntryKind::NONE;
 }
 
 InternedPath InternedPath::join(Cache& cache, std::string_view segment) const {

@@ -22,7 +22,7 @@ LastComponent split_last_component(std::string_view path) {
   LastComponent out;
   size_t end = trim_end(path, path.size());
   if (end == 0 || (end == 1 && path[0] == '/')) return out;  // empty path or root
-  out.trailing = end < path.size();
+  out.trailing = path.back() == '/';
   size_t slash = path.rfind('/', end - 1);
   size_t start = slash == std::string_view::npos ? 0 : slash + 1;
   out.name = path.substr(start, end - start);

@@ -12,7 +12,7 @@ struct LastComponent {
   std::optional<std::string_view> parent;
   // The last component itself: a name, "." (only as a whole relative path) or "..".
   std::string_view name;
-  // Whether separators or "/." pieces follow the last component.
+  // Whether the path ends with a separator after its last component.
   bool trailing = false;
 };
 

@@ -55,6 +55,7 @@ class OnceSlot {
   }
 
   // For slots whose initialiser never waits for another slot: concurrent readers simply wait.
+  // Still nullptr on a re-entrant use by the filling thread.
   template <class F>
   const T* get_or_init(F&& init) {
     return fill(nullptr, std::forward<F>(init));
@@ -86,8 +87,20 @@ class OnceSlot {
       if (s == EMPTY) {
         if (state_.compare_exchange_strong(s, RUNNING, std::memory_order_acquire)) {
           owner_.store(me, std::memory_order_release);
+          // If the initialiser unwinds (only allocation failure can), the slot is emptied again
+          // so that waiters retry instead of waiting forever.
+          struct Abandon {
+            OnceSlot* slot;
+            ~Abandon() {
+              if (!slot) return;
+              slot->owner_.store(0, std::memory_order_release);
+              slot->state_.store(EMPTY, std::memory_order_release);
+              slot->state_.notify_all();
+            }
+          } abandon{this};
           T value = std::forward<F>(init)();
           ::new (static_cast<void*>(storage_)) T(std::move(value));
+          abandon.slot = nullptr;
           owner_.store(0, std::memory_order_release);
           state_.store(READY, std::memory_order_release);
           state_.notify_all();
