@@ -304,3 +304,25 @@ test('a resolved path that is not UTF-8 throws instead of returning', () => {
   assert.strictEqual(error.message, 'path contains invalid UTF-8 characters');
   assert.strictEqual(error.code, 'InvalidArg');
 });
+
+test('nested errors keep their JavaScript form', () => {
+  const ts = tree({
+    'tsconfig.json': { extends: './base.json' },
+    'base.json': { extends: './missing.json' },
+    'package.json': {},
+    'src/index.ts': '',
+    'src/a.ts': '',
+  });
+  try {
+    const r = new Resolver(ts.root, { mode: 1, packageExports: true });
+    const res = r.resolve(esm('./a', ts.p('src/index.ts')));
+    assert.strictEqual(res.resolution, undefined);
+    assert.deepStrictEqual(Object.keys(res.error), ['type', 'tsconfig', 'error']);
+    assert.strictEqual(res.error.type, 'TsConfigExtendsNotFound');
+    assert.strictEqual(typeof res.error.error, 'object');
+    assert.strictEqual(typeof res.error.error.type, 'string');
+    assert.ok(res.invalidateOnFileCreate.some((e) => e.filePath === ts.p('missing.json')));
+  } finally {
+    ts.remove();
+  }
+});

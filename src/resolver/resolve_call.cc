@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 
-#include "resolver/js_results.h"
 #include "resolver/side_effects.h"
 
 namespace varlo::resolver_binding {
@@ -71,14 +70,14 @@ BResult<resolver::SpecifierType> to_specifier_type(std::string_view text) {
       napi::BindingError::invalid_arg("Invalid specifier type: " + std::string(text)));
 }
 
-BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native,
-                                 const ResultBuilder& builder, const ResolveOptions& options) {
+BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, ResultPacker& packer,
+                                 const ResolveOptions& options) {
   VARLO_NAPI_TRY(const resolver::SpecifierType type, to_specifier_type(options.specifier_type));
   resolver::Invalidations invalidations;
   Answer result = answer(native, options, type, invalidations);
   const resolver::Invalidations::Lists lists = invalidations.take();
 
-  ResultBuilder::Fields fields;
+  ResultFields fields;
   fields.change = &lists.file_change;
   fields.create = &lists.file_create;
   if (result.outcome) {
@@ -87,9 +86,9 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native,
     fields.side_effects = result.side_effects;
     fields.module_type = result.module_type;
   } else {
-    VARLO_NAPI_TRY(fields.error, error_to_js(env, result.outcome.error()));
+    fields.error = &result.outcome.error();
   }
-  return builder.build(env, fields);
+  return packer.pack(env, fields);
 }
 
 }  // namespace varlo::resolver_binding

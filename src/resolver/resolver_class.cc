@@ -18,7 +18,7 @@ namespace {
 
 // Per-environment state of the class, owned by the constructor function object.
 struct ClassData {
-  std::unique_ptr<ResultBuilder> builder;
+  ResultPacker packer;
 };
 
 void finalize_class_data(napi_env /*env*/, void* data, void* /*hint*/) {
@@ -70,9 +70,9 @@ BResult<const NativeResolver*> unwrap(napi_env env, napi_value self) {
 BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<2>(env, info));
   VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
-  const auto* data = static_cast<const ClassData*>(args.data);
+  auto* data = static_cast<ClassData*>(args.data);
   VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, args.argv[1]));
-  return resolve_call(env, *native, *data->builder, options);
+  return resolve_call(env, *native, data->packer, options);
 }
 
 // The fast path of `resolve`: (resolver, filename, specifierType, parent, packageConditions),
@@ -80,9 +80,9 @@ BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
 BResult<napi_value> resolve_fields(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<5>(env, info));
   VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
-  const auto* data = static_cast<const ClassData*>(args.data);
+  auto* data = static_cast<ClassData*>(args.data);
   VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, &args.argv[1], 4));
-  return resolve_call(env, *native, *data->builder, options);
+  return resolve_call(env, *native, data->packer, options);
 }
 
 // The failing field of `resolve`: (resolver, index, value) for the first field whose value is
@@ -105,18 +105,21 @@ BResult<napi_value> resolve_field_error(napi_env env, napi_callback_info info) {
 // the option fields far faster than Node-API property reads, and it reads them in the same
 // order, stopping at the first one that is not a string; anything but a plain object goes to
 // the native reader with its exact errors.
-constexpr std::string_view kResolveSource = R"JS(
+// The native functions return the packed result (packed_result.h), decoded here.
+constexpr std::string_view kResolveSourceHead = R"JS(
 (function (fields, fieldError, whole) {
   'use strict';
+  const decode = )JS";
+constexpr std::string_view kResolveSourceTail = R"JS(;
   return function resolve(options) {
-    if (typeof options !== 'object' || options === null) return whole(this, options);
+    if (typeof options !== 'object' || options === null) return decode(whole(this, options));
     const filename = options.filename;
     if (typeof filename !== 'string') return fieldError(this, 0, filename);
     const specifierType = options.specifierType;
     if (typeof specifierType !== 'string') return fieldError(this, 1, specifierType);
     const parent = options.parent;
     if (typeof parent !== 'string') return fieldError(this, 2, parent);
-    return fields(this, filename, specifierType, parent, options.packageConditions);
+    return decode(fields(this, filename, specifierType, parent, options.packageConditions));
   };
 })
 )JS";
@@ -143,7 +146,10 @@ BResult<napi_value> make_resolve_function(napi_env env, ClassData* data) {
   VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveOptions", NAPI_AUTO_LENGTH,
                                                   entry<resolve>, data, &natives[2]),
                              kFailure));
-  VARLO_NAPI_TRY(napi_value source, napi::make_string(env, kResolveSource));
+  std::string script(kResolveSourceHead);
+  script.append(kDecodeResultSource);
+  script.append(kResolveSourceTail);
+  VARLO_NAPI_TRY(napi_value source, napi::make_string(env, script));
   napi_value factory = nullptr;
   VARLO_TRY_VOID(napi::check(napi_run_script(env, source, &factory), kFailure));
   VARLO_NAPI_TRY(napi_value undefined, napi::make_undefined(env));
@@ -157,7 +163,6 @@ BResult<napi_value> make_resolve_function(napi_env env, ClassData* data) {
 
 BResult<napi_value> define_resolver_class(napi_env env) {
   auto data = std::make_unique<ClassData>();
-  VARLO_NAPI_TRY(data->builder, ResultBuilder::create(env));
   napi_value cls = nullptr;
   VARLO_TRY_VOID(napi::check(
       napi_define_class(env, "Resolver", NAPI_AUTO_LENGTH, constructor, nullptr, 0, nullptr, &cls),

@@ -1,0 +1,48 @@
+// The result of `resolve` travels from native code to JavaScript as one packed UTF-16 string,
+// decoded by a small JavaScript function into the result object: one string creation per call
+// instead of a Node-API call for every text, property and array element, and every result
+// object gets the same shape.
+#pragma once
+
+#include <node_api.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "napi/value.h"
+#include "varlo/resolver/invalidations.h"
+#include "varlo/resolver/resolution.h"
+#include "varlo/resolver/resolver_error.h"
+
+namespace varlo::resolver_binding {
+
+using napi::BResult;
+
+struct ResultFields {
+  const resolver::Resolution* resolution = nullptr;  // nullptr: the call failed
+  const std::string* query = nullptr;
+  bool side_effects = true;
+  const resolver::ResolverError* error = nullptr;
+  uint32_t module_type = 0;
+  const std::vector<resolver::InternedPath>* change = nullptr;
+  const std::vector<resolver::FileCreateInvalidation>* create = nullptr;
+};
+
+// Source of a JavaScript function expression `(packed) => result object` that decodes what
+// ResultPacker::pack produced.
+extern const std::string_view kDecodeResultSource;
+
+class ResultPacker {
+ public:
+  // A resolved path, or a path inside the error, that is not UTF-8 fails with "path contains
+  // invalid UTF-8 characters"; paths in the invalidation lists have ill-formed UTF-8 repaired.
+  BResult<napi_value> pack(napi_env env, const ResultFields& fields);
+
+ private:
+  // Reused between calls: resolve runs on the JavaScript thread only, and nothing calls back
+  // into it while a result is packed.
+  std::u16string buffer_;
+};
+
+}  // namespace varlo::resolver_binding
