@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "varlo/resolver/utf8.h"
 #include "varlo/resolver/builtin_modules.h"
+#include "varlo/resolver/utf8.h"
 #include "varlo/support/file_url.h"
 
 namespace varlo::resolver {
@@ -65,10 +65,10 @@ Result<Specifier, SpecifierError> package_from(const CowStr& text) {
 
 using ParseResult = Result<ParsedSpecifier, SpecifierError>;
 
-ParseResult with_query(Result<Specifier, SpecifierError> spec,
+ParseResult with_query(Result<Specifier, SpecifierError> parsed,
                        std::optional<std::string_view> query) {
-  if (!spec) return unexpected(spec.error());
-  return ParsedSpecifier{std::move(spec).value(), query};
+  if (!parsed) return unexpected(parsed.error());
+  return ParsedSpecifier{std::move(parsed).value(), query};
 }
 
 // A path-like specifier: literal for CommonJS, otherwise with its query split off and decoded.
@@ -79,13 +79,13 @@ ParseResult path_like(std::string_view path, SpecifierType type) {
   return ParsedSpecifier{{Alternative{percent_decode(split.path)}}, split.query};
 }
 
-ParseResult parse_file_url_specifier(std::string_view whole, std::string_view after_colon,
+// The whole specifier is a file: URL; its path becomes an Absolute specifier.
+ParseResult parse_file_url_specifier(std::string_view after_colon,
                                      std::optional<std::string_view> query) {
   auto url = support::parse_file_url(after_colon);
   if (!url) return unexpected(SpecifierError::url(url.error()));
   auto path = support::file_url_to_path(*url);
   if (!path) return unexpected(SpecifierError::invalid_file_url());
-  (void)whole;
   return ParsedSpecifier{{Specifier::Absolute{CowStr(std::move(path).value())}}, query};
 }
 
@@ -103,7 +103,7 @@ ParseResult parse_bare_esm_or_url(std::string_view s, SpecifierType type, Flags 
       }
       return with_query(package_from(percent_decode(split.path)), split.query);
     }
-    if (scheme.view() == "file") return parse_file_url_specifier(s, rest, split.query);
+    if (scheme.view() == "file") return parse_file_url_specifier(rest, split.query);
     return ParsedSpecifier{{Specifier::Url{CowStr(s)}}, {}};
   }
   SplitQuery split = split_query(s);
