@@ -214,12 +214,12 @@ void WorkStealingPool::shutdown(ShutdownMode mode) {
   std::vector<char> asleep(s.busy.size());
   {
     std::lock_guard<std::mutex> lock(s.sleep_mutex);
-    if (mode == ShutdownMode::kAbandon) s.abandoned.store(true, std::memory_order_release);
+    if (mode == ShutdownMode::Abandon) s.abandoned.store(true, std::memory_order_release);
     s.stopping.store(true, std::memory_order_release);
     for (std::size_t i = 0; i < asleep.size(); ++i)
       asleep[i] = !s.busy[i].load(std::memory_order_acquire);
   }
-  if (mode == ShutdownMode::kAbandon) s.drop_all_queued();
+  if (mode == ShutdownMode::Abandon) s.drop_all_queued();
   s.wake.notify_all();
 
   std::lock_guard<std::mutex> lock(threads_mutex_);
@@ -247,9 +247,9 @@ std::size_t WorkStealingPool::available_processors() {
 }
 
 WorkStealingPool& WorkStealingPool::global() {
-  static NoDestructor<WorkStealingPool> pool(Options{0, ShutdownMode::kAbandon});
+  static NoDestructor<WorkStealingPool> pool(Options{0, ShutdownMode::Abandon});
   static const bool registered = [] {
-    std::atexit([] { pool.get().shutdown(ShutdownMode::kAbandon); });
+    std::atexit([] { pool.get().shutdown(ShutdownMode::Abandon); });
     return true;
   }();
   (void)registered;

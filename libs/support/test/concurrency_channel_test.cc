@@ -16,15 +16,15 @@ using namespace std::chrono_literals;
 
 TEST(ChannelConcurrency, DeliversInSendOrderAndReportsEmptyAndTimeout) {
   auto [tx, rx] = make_channel<int>();
-  EXPECT_EQ(rx.try_receive().error(), ReceiveError::kEmpty);
-  EXPECT_EQ(rx.receive_for(1ms).error(), ReceiveError::kTimeout);
+  EXPECT_EQ(rx.try_receive().error(), ReceiveError::Empty);
+  EXPECT_EQ(rx.receive_for(1ms).error(), ReceiveError::Timeout);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tx.send(i));
   for (int i = 0; i < 5; ++i) {
     auto v = rx.receive();
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, i);
   }
-  EXPECT_EQ(rx.try_receive().error(), ReceiveError::kEmpty);
+  EXPECT_EQ(rx.try_receive().error(), ReceiveError::Empty);
 }
 
 TEST(ChannelConcurrency, DisconnectsOnlyAfterQueuedValuesAreTaken) {
@@ -37,8 +37,8 @@ TEST(ChannelConcurrency, DisconnectsOnlyAfterQueuedValuesAreTaken) {
   copy = Sender<std::string>();
   // Both senders are gone, but the queued value still arrives before the disconnect.
   EXPECT_EQ(ch.receiver.receive().value(), "b");
-  EXPECT_EQ(ch.receiver.receive().error(), ReceiveError::kDisconnected);
-  EXPECT_EQ(ch.receiver.receive_for(1ms).error(), ReceiveError::kDisconnected);
+  EXPECT_EQ(ch.receiver.receive().error(), ReceiveError::Disconnected);
+  EXPECT_EQ(ch.receiver.receive_for(1ms).error(), ReceiveError::Disconnected);
 }
 
 TEST(ChannelConcurrency, SendFailsOnceTheReceiverIsGoneAndFromAnEmptySender) {
@@ -75,7 +75,7 @@ TEST(ChannelConcurrency, BlockingReceiveWakesForASendAndForTheLastSenderLeaving)
   });
   ch.sender = Sender<int>();
   EXPECT_EQ(ch.receiver.receive().value(), 1);
-  EXPECT_EQ(ch.receiver.receive().error(), ReceiveError::kDisconnected);
+  EXPECT_EQ(ch.receiver.receive().error(), ReceiveError::Disconnected);
   producer.join();
 }
 
@@ -95,7 +95,7 @@ TEST(ChannelConcurrency, ManyProducersLoseNothingAndKeepEachSendersOrder) {
   for (;;) {
     auto v = ch.receiver.receive();
     if (!v) {
-      EXPECT_EQ(v.error(), ReceiveError::kDisconnected);
+      EXPECT_EQ(v.error(), ReceiveError::Disconnected);
       break;
     }
     auto [p, i] = *v;

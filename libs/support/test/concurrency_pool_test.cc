@@ -116,7 +116,7 @@ TEST(WorkStealingPoolConcurrency, DrainingShutdownRunsQueuedWorkAndRefusesNewWor
       (void)tx.send(1);
     });
     gate.sender = Sender<int>();
-    pool.shutdown(Mode::kDrain);
+    pool.shutdown(Mode::Drain);
     EXPECT_EQ(ran.load(), 101);
     auto witness = std::make_shared<int>(0);
     EXPECT_FALSE(pool.spawn([witness] {}));
@@ -131,7 +131,7 @@ TEST(WorkStealingPoolConcurrency, AbandoningShutdownDoesNotWaitForABlockedTask) 
   auto finished = make_channel<int>();
   std::atomic<int> extra_ran{0};
   auto pool = std::make_unique<WorkStealingPool>(
-      WorkStealingPool::Options{2, WorkStealingPool::ShutdownMode::kAbandon});
+      WorkStealingPool::Options{2, WorkStealingPool::ShutdownMode::Abandon});
   std::latch started(1);
   ASSERT_TRUE(
       pool->spawn([&started, rx = std::move(gate.receiver), done = finished.sender]() mutable {
@@ -164,7 +164,7 @@ TEST(WorkStealingPoolConcurrency, AbandoningShutdownDropsQueuedTasksUnrun) {
       }));
   started.wait();
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.spawn([&] { extra_ran.fetch_add(1); }));
-  pool.shutdown(Mode::kAbandon);
+  pool.shutdown(Mode::Abandon);
   EXPECT_FALSE(pool.spawn([&] { extra_ran.fetch_add(1); }));
   ASSERT_TRUE(gate.sender.send(1));
   finished.sender = Sender<int>();

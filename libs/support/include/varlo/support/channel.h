@@ -18,9 +18,9 @@
 namespace varlo::support {
 
 enum class ReceiveError {
-  kEmpty,         // try_receive: nothing queued yet, senders still exist
-  kTimeout,       // receive_for: nothing arrived in time, senders still exist
-  kDisconnected,  // nothing queued and no sender is left, so nothing can ever arrive
+  Empty,         // try_receive: nothing queued yet, senders still exist
+  Timeout,       // receive_for: nothing arrived in time, senders still exist
+  Disconnected,  // nothing queued and no sender is left, so nothing can ever arrive
 };
 
 template <class T>
@@ -123,28 +123,28 @@ class Receiver {
   Receiver& operator=(const Receiver&) = delete;
   ~Receiver() { close(); }
 
-  // Blocks until a value arrives; kDisconnected when none is queued and no sender is left.
+  // Blocks until a value arrives; Disconnected when none is queued and no sender is left.
   Result<T, ReceiveError> receive() {
-    if (!state_) return unexpected(ReceiveError::kDisconnected);
+    if (!state_) return unexpected(ReceiveError::Disconnected);
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     return take(lock);
   }
 
   Result<T, ReceiveError> try_receive() {
-    if (!state_) return unexpected(ReceiveError::kDisconnected);
+    if (!state_) return unexpected(ReceiveError::Disconnected);
     std::unique_lock<std::mutex> lock(state_->mutex);
-    if (state_->queue.empty() && state_->senders > 0) return unexpected(ReceiveError::kEmpty);
+    if (state_->queue.empty() && state_->senders > 0) return unexpected(ReceiveError::Empty);
     return take(lock);
   }
 
   template <class Rep, class Period>
   Result<T, ReceiveError> receive_for(std::chrono::duration<Rep, Period> timeout) {
-    if (!state_) return unexpected(ReceiveError::kDisconnected);
+    if (!state_) return unexpected(ReceiveError::Disconnected);
     std::unique_lock<std::mutex> lock(state_->mutex);
     if (!state_->ready.wait_for(lock, timeout,
                                 [&] { return !state_->queue.empty() || state_->senders == 0; })) {
-      return unexpected(ReceiveError::kTimeout);
+      return unexpected(ReceiveError::Timeout);
     }
     return take(lock);
   }
@@ -158,7 +158,7 @@ class Receiver {
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
   Result<T, ReceiveError> take(std::unique_lock<std::mutex>& lock) {
-    if (state_->queue.empty()) return unexpected(ReceiveError::kDisconnected);
+    if (state_->queue.empty()) return unexpected(ReceiveError::Disconnected);
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
     lock.unlock();

@@ -81,8 +81,8 @@ class [[nodiscard]] Result<void, E> {
 }  // namespace varlo
 
 // Propagates the error of a Result-returning expression; otherwise yields nothing.
-#define VARLO_TRY_VOID(expr)                               \
-  do {                                                     \
-    auto&& varlo_try_r_ = (expr);                          \
+#define VARLO_TRY_VOID(expr)                                                        \
+  do {                                                                              \
+    auto&& varlo_try_r_ = (expr);                                                   \
     if (!varlo_try_r_) return ::varlo::unexpected(std::move(varlo_try_r_).error()); \
   } while (0)

@@ -22,18 +22,18 @@ class WorkStealingPool {
   enum class ShutdownMode {
     // Stop accepting tasks from other threads, run every queued task (and whatever those tasks
     // spawn), then join all workers.
-    kDrain,
+    Drain,
     // Drop the queued tasks without running them, join the workers that are idle and detach the
     // ones still running a task, so that shutting down never waits for a task that may block
     // forever. Dropped tasks are kept (neither run nor destroyed) until the pool's shared state
     // goes away, because at process exit destroying them could touch resources already gone.
-    kAbandon,
+    Abandon,
   };
 
   struct Options {
     // 0 means one worker per available processor.
     std::size_t worker_count = 0;
-    ShutdownMode on_destroy = ShutdownMode::kDrain;
+    ShutdownMode on_destroy = ShutdownMode::Drain;
   };
 
   WorkStealingPool() : WorkStealingPool(Options{}) {}
@@ -60,7 +60,7 @@ class WorkStealingPool {
   static std::size_t available_processors();
 
   // The process-wide pool: one worker per available processor, created on first use. It is
-  // never destroyed; at process exit it shuts down in kAbandon mode, so exiting never waits for
+  // never destroyed; at process exit it shuts down in Abandon mode, so exiting never waits for
   // a worker that is blocked (for example on a macro answer that will never come).
   static WorkStealingPool& global();
 
