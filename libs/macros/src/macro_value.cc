@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "varlo/js/stack_guard.h"
+
 namespace varlo::macros {
 
 namespace {
@@ -94,8 +96,55 @@ MacroValue& MacroObject::insert_or_assign(std::string key, MacroValue value) {
   return entries_.back().value;
 }
 
-bool operator==(const MacroObject& a, const MacroObject& b) {
-  return a.entries_ == b.entries_;
+void MacroObject::clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+bool operator==(const MacroObject& a, const MacroObject& b) { return a.entries_ == b.entries_; }
+
+MacroValue::MacroValue(const MacroValue& other) {
+  js::with_stack_room([&] { v_ = other.v_; });
+}
+
+MacroValue& MacroValue::operator=(const MacroValue& other) {
+  if (this != &other) {
+    MacroValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+namespace {
+
+bool has_children(const MacroValue& v) {
+  return (v.is_array() && !v.as_array().empty()) || (v.is_object() && !v.as_object().empty());
+}
+
+}  // namespace
+
+void MacroValue::release_children(std::vector<MacroValue>& out) {
+  if (is_array()) {
+    for (MacroValue& e : as_array())
+      if (has_children(e)) out.push_back(std::move(e));
+    as_array().clear();
+  } else if (is_object()) {
+    for (auto& e : as_object())
+      if (has_children(e.value)) out.push_back(std::move(e.value));
+    as_object().clear();
+  }
+}
+
+MacroValue::~MacroValue() {
+  if (!has_children(*this)) return;
+  // Each value taken from the work list is emptied before it dies, so no destructor recurses.
+  std::vector<MacroValue> pending;
+  release_children(pending);
+  while (!pending.empty()) {
+    MacroValue v = std::move(pending.back());
+    pending.pop_back();
+    v.release_children(pending);
+  }
 }
 
 std::optional<std::string_view> MacroValue::typeof_text() const {
@@ -141,6 +190,9 @@ bool MacroValue::is_truthy() const {
 
 bool operator==(const MacroValue& a, const MacroValue& b) {
   if (a.kind() != b.kind()) return false;
+  if (a.is_array() || a.is_object()) {
+    return js::with_stack_room([&] { return a.v_ == b.v_; });
+  }
   if (a.is_number()) {
     double x = a.as_number(), y = b.as_number();
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);

@@ -235,3 +235,29 @@ TEST(ValueAccess, IndexFromNumberTruncatesAndSaturates) {
 
 }  // namespace
 }  // namespace varlo::macros
+
+namespace varlo::macros {
+namespace {
+
+TEST(MacroValue, DeepValuesCopyCompareAndDieWithoutExhaustingTheStack) {
+  constexpr int kDepth = 300000;
+  MacroValue value = MacroValue::string("leaf");
+  for (int i = 0; i < kDepth; ++i) {
+    if (i % 2) {
+      MacroValue::Array wrap;
+      wrap.push_back(std::move(value));
+      value = MacroValue::array(std::move(wrap));
+    } else {
+      MacroObject wrap;
+      wrap.insert_or_assign("k", std::move(value));
+      value = MacroValue::object(std::move(wrap));
+    }
+  }
+  MacroValue copy = value;
+  EXPECT_EQ(copy, value);
+  copy = MacroValue::null();  // assignment destroys the old deep value
+  EXPECT_NE(copy, value);
+}
+
+}  // namespace
+}  // namespace varlo::macros

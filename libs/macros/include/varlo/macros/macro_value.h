@@ -65,6 +65,7 @@ class MacroObject {
 
   // Returns the stored value.
   MacroValue& insert_or_assign(std::string key, MacroValue value);
+  void clear();
 
   // Same keys in the same order with equal values.
   friend bool operator==(const MacroObject& a, const MacroObject& b);
@@ -85,6 +86,14 @@ class MacroValue {
 
   // Undefined.
   MacroValue() = default;
+  // Copies, comparisons and destruction handle arbitrarily deep values without exhausting the
+  // native stack (copies and comparisons continue on fresh stack segments, destruction is
+  // iterative).
+  MacroValue(const MacroValue& other);
+  MacroValue(MacroValue&&) noexcept = default;
+  MacroValue& operator=(const MacroValue& other);
+  MacroValue& operator=(MacroValue&&) noexcept = default;
+  ~MacroValue();
 
   static MacroValue undefined() { return MacroValue(); }
   static MacroValue null() { return MacroValue(Storage(std::in_place_index<1>)); }
@@ -148,6 +157,8 @@ class MacroValue {
   using Storage = std::variant<std::monostate, NullTag, bool, double, std::string, MacroRegex,
                                Array, MacroObject, MacroFunction>;
   explicit MacroValue(Storage v) : v_(std::move(v)) {}
+  // Moves the children that have children of their own into `out` and empties this container.
+  void release_children(std::vector<MacroValue>& out);
 
   Storage v_;
 };
