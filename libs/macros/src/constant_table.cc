@@ -15,7 +15,9 @@ using js::Node;
 using js::NodeKind;
 using js::Span;
 
-EvalResult error_at(Span span) { return unexpected(span); }
+EvalResult error_at(Span span) {
+  return unexpected(span);
+}
 
 }  // namespace
 

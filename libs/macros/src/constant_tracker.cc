@@ -150,13 +150,15 @@ void ConstantTracker::visit_member(js::MemberExpr& member, Node*& slot) {
     return;
   }
   if (in_call_arguments_) {
-    EvalResult read = evaluate(slot, table_);
-    if (read && !read.value().is_array() && !read.value().is_object()) return;
+    auto read = evaluate_kind(slot, table_);
+    if (read && *read != MacroValueKind::Array && *read != MacroValueKind::Object) return;
   }
   children();
 }
 
-void ConstantTracker::visit_call(Node*& slot) { visit_ordinary_call(*slot->as<js::CallExpr>()); }
+void ConstantTracker::visit_call(Node*& slot) {
+  visit_ordinary_call(*slot->as<js::CallExpr>());
+}
 
 void ConstantTracker::visit_ordinary_call(js::CallExpr& call) {
   ModeScope mode(in_call_arguments_, true);

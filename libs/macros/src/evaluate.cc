@@ -44,9 +44,21 @@ class Held {
 
 using Out = Result<Held, Span>;
 
-Out fail(Span span) { return unexpected(span); }
-Out fail_no_position() { return unexpected(Span{}); }
-Out value(MacroValue v) { return Held::own(std::move(v)); }
+Out fail(Span span) {
+  return unexpected(span);
+}
+Out fail_no_position() {
+  return unexpected(Span{});
+}
+Out value(MacroValue v) {
+  return Held::own(std::move(v));
+}
+
+bool is_proto_key(const Node* key) {
+  if (key->kind == NodeKind::Ident) return key->as<js::Ident>()->name.is("__proto__");
+  if (key->kind == NodeKind::StrLit) return key->as<js::StrLit>()->value == "__proto__";
+  return false;
+}
 
 // Conversion to a signed 32-bit integer: truncation toward zero, saturating, NaN to 0.
 std::int32_t to_int32(double d) {
@@ -192,6 +204,10 @@ class Evaluator {
         if (!v) return v;
         out.insert_or_assign(std::string(id->name.view()), std::move(*v).take());
         continue;
+      }
+      if (!prop->computed && is_proto_key(prop->key)) {
+        // `__proto__: v` sets the prototype instead of making an entry; no value models that.
+        return fail(o.span);
       }
       Out v = eval(prop->value);
       if (!v) return v;
@@ -378,8 +394,7 @@ class Evaluator {
   Span bracket_span(const js::MemberExpr& m) const {
     Span fallback{m.property->span.start > 0 ? m.property->span.start - 1 : 0, m.span.end};
     const js::SourceRegistry* sources = table_.sources();
-    if (sources == nullptr || !m.object->span.has_position() ||
-        !m.property->span.has_position())
+    if (sources == nullptr || !m.object->span.has_position() || !m.property->span.has_position())
       return fallback;
     const js::SourceFile* file = sources->find(m.object->span.end);
     if (file == nullptr || !file->contains(m.property->span.start)) return fallback;
@@ -416,14 +431,14 @@ class Evaluator {
     if (!m.computed) {
       if (m.property->kind != NodeKind::Ident) return fail(m.span);  // private names
       std::string_view name = m.property->as<js::Ident>()->name.view();
-      return read(*object, member_ref(o, name), [&] { return member_access(o, name); },
-                  m.span);
+      return read(
+          *object, member_ref(o, name), [&] { return member_access(o, name); }, m.span);
     }
     Out key = eval(m.property);
     if (!key) return key;
     const MacroValue& k = key->get();
-    return read(*object, index_ref(o, k), [&] { return index_access(o, k); },
-                bracket_span(m));
+    return read(
+        *object, index_ref(o, k), [&] { return index_access(o, k); }, bracket_span(m));
   }
 
   // A property read: a stored value is borrowed when the object is borrowed, copied out of an
@@ -502,6 +517,13 @@ EvalResult evaluate(const js::Node* expr, const ConstantTable& constants) {
   return std::move(*r).take();
 }
 
+Result<MacroValueKind, js::Span> evaluate_kind(const js::Node* expr,
+                                               const ConstantTable& constants) {
+  Out r = Evaluator(constants).eval(expr);
+  if (!r) return unexpected(r.error());
+  return r->get().kind();
+}
+
 std::optional<double> parse_decimal_number(std::string_view text) {
   std::string_view body = text;
   bool negative = false;
@@ -549,8 +571,7 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   // from_chars takes no leading '+'; the sign was already split off.
   auto res = std::from_chars(body.data(), body.data() + body.size(), d);
   if (res.ec == std::errc::result_out_of_range) {
-    d = decimal_order_is_negative(body, int_digits) ? 0.0
-                                                     : std::numeric_limits<double>::infinity();
+    d = decimal_order_is_negative(body, int_digits) ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
     return std::nullopt;
   }

@@ -101,7 +101,9 @@ void MacroObject::clear() {
   index_.clear();
 }
 
-bool operator==(const MacroObject& a, const MacroObject& b) { return a.entries_ == b.entries_; }
+bool operator==(const MacroObject& a, const MacroObject& b) {
+  return a.entries_ == b.entries_;
+}
 
 MacroValue::MacroValue(const MacroValue& other) {
   js::with_stack_room([&] { v_ = other.v_; });

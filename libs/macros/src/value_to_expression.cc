@@ -18,13 +18,12 @@ using js::Node;
 
 // Reserved words of strict mode code, and `await`, sorted for binary search.
 constexpr std::array<std::string_view, 46> RESERVED = {
-    "await",     "break",   "case",     "catch",      "class",   "const",    "continue",
-    "debugger",  "default", "delete",   "do",         "else",    "enum",     "export",
-    "extends",   "false",   "finally",  "for",        "function", "if",      "implements",
-    "import",    "in",      "instanceof", "interface", "let",     "new",      "null",
-    "package",   "private", "protected", "public",    "return",  "static",   "super",
-    "switch",    "this",    "throw",    "true",       "try",     "typeof",   "var",
-    "void",      "while",   "with",     "yield",
+    "await",     "break",  "case",     "catch",  "class",      "const",   "continue",  "debugger",
+    "default",   "delete", "do",       "else",   "enum",       "export",  "extends",   "false",
+    "finally",   "for",    "function", "if",     "implements", "import",  "in",        "instanceof",
+    "interface", "let",    "new",      "null",   "package",    "private", "protected", "public",
+    "return",    "static", "super",    "switch", "this",       "throw",   "true",      "try",
+    "typeof",    "var",    "void",     "while",  "with",       "yield",
 };
 
 bool is_reserved(std::string_view word) {
@@ -54,8 +53,7 @@ class Converter {
       case MacroValueKind::String:
         return static_cast<Node*>(js::make_string(arena, v.as_string()));
       case MacroValueKind::Regex:
-        return static_cast<Node*>(
-            js::make_regex(arena, v.as_regex().source, v.as_regex().flags));
+        return static_cast<Node*>(js::make_regex(arena, v.as_regex().source, v.as_regex().flags));
       case MacroValueKind::Array: {
         const auto& items = v.as_array();
         auto* array = arena.make<js::ArrayExpr>();
@@ -81,6 +79,11 @@ class Converter {
             prop->key = js::make_ident(arena, cx_.intern(entry.key));
           } else {
             prop->key = js::make_string(arena, entry.key);
+          }
+          // Written plainly, `__proto__: v` would set the prototype and lose the entry.
+          if (entry.key == "__proto__") {
+            prop->key = js::make_string(arena, entry.key);
+            prop->computed = true;
           }
           prop->value = *value;
           data[i++] = prop;
@@ -114,8 +117,7 @@ class Converter {
 }  // namespace
 
 Result<Node*, js::ParseError> value_to_expression(const MacroValue& value,
-                                                  js::SourceRegistry& sources,
-                                                  js::AstContext& cx) {
+                                                  js::SourceRegistry& sources, js::AstContext& cx) {
   return Converter(sources, cx).convert(value);
 }
 

@@ -12,7 +12,7 @@ using testing::Fixture;
 
 struct Case {
   const char* program;
-  const char* expected;  // rendered value of the last m(...) argument, or "" with `blame`
+  const char* expected;         // rendered value of the last m(...) argument, or "" with `blame`
   const char* blame = nullptr;  // the text blamed: first occurrence of `blame`...
   std::size_t delta = 0;        // ...plus this many bytes...
   std::size_t length = 0;       // ...for this many bytes (0: the rest of `blame`)

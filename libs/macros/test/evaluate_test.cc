@@ -15,20 +15,18 @@ using testing::eval_in;
 
 struct Case {
   const char* program;
-  // A rendered value; or "!" followed by the text blamed (its first occurrence in the
-  // program); or "!!" followed by it (its last occurrence); or "!none" for no position.
+  // A rendered value; or "E:" followed by the text blamed (its first occurrence in the
+  // program); or "L:" followed by it (its last occurrence).
   const char* expected;
 };
 
 void check(const Case& c) {
   std::string program = c.program;
   std::string expected = c.expected;
-  if (expected == "!none") {
-    expected = "error: <none>";
-  } else if (expected.rfind("!!", 0) == 0) {
+  if (expected.rfind("L:", 0) == 0) {
     expected = error_at(program, expected.substr(2), 0, 0, true);
-  } else if (expected.rfind("!", 0) == 0) {
-    expected = error_at(program, expected.substr(1));
+  } else if (expected.rfind("E:", 0) == 0) {
+    expected = error_at(program, expected.substr(2));
   }
   EXPECT_EQ(eval_in(program), expected) << program;
 }
@@ -42,13 +40,13 @@ TEST(Evaluate, LiteralsAndConstants) {
       {"m(0x10)", "16"},
       {"m(1_000.5)", "1000.5"},
       {"m(/a+[/]/gi)", "/a+[/]/gi"},
-      {"m(10n)", "!10n"},
+      {"m(10n)", "E:10n"},
       {"m(undefined)", "undefined"},
-      {"m(u)", "!!u"},
+      {"m(u)", "L:u"},
       {"const a = 1; m(a)", "1"},
-      {"let a = 1; m(a)", "!!a"},
-      {"var a = 1; m(a)", "!!a"},
-      {"function g() {} m(g)", "!!g"},
+      {"let a = 1; m(a)", "L:a"},
+      {"var a = 1; m(a)", "L:a"},
+      {"function g() {} m(g)", "L:g"},
       {"const a = 1, b = a + 1; m(b)", "2"},
   };
   for (const auto& c : cases) check(c);
@@ -71,27 +69,30 @@ TEST(Evaluate, ArrayAndObjectLiterals) {
   const Case cases[] = {
       {"m([1, , 3])", "[1, undefined, 3]"},
       {"m([...[1, 2], 3, ...[]])", "[1, 2, 3]"},
-      {"m([...'ab'])", "![...'ab']"},
-      {"m([1, u])", "!u"},
-      {"m([...u])", "!u"},
+      {"m([...'ab'])", "E:[...'ab']"},
+      {"m([1, u])", "E:u"},
+      {"m([...u])", "E:u"},
       {"m({ a: 1, 'b-c': 2, 3: 4, [1 + 1]: 5, [true]: 6, 1.5: 7, 1e21: 8 })",
        "{a: 1, b-c: 2, 3: 4, 2: 5, true: 6, 1.5: 7, 1000000000000000000000: 8}"},
       {"m({ ...{ a: 1, b: 2 }, a: 3 })", "{a: 3, b: 2}"},
       {"m({ a: 1, a: 2 })", "{a: 2}"},
-      {"m({ ...1 })", "!{ ...1 }"},
-      {"m({ ...[1] })", "!{ ...[1] }"},
-      {"m({ ...u })", "!u"},
-      {"m({ [null]: 1 })", "!null"},
-      {"m({ [{}]: 1 })", "!{}"},
-      {"m({ [u]: 1 })", "!u"},
-      {"m({ a: u })", "!u"},
-      {"m({ [u]: v })", "!v"},
-      {"m({ 1n: 1 })", "!1n"},
-      {"m({ get a() { return 1 } })", "!{ get a() { return 1 } }"},
-      {"m({ a() {} })", "!{ a() {} }"},
+      {"m({ ...1 })", "E:{ ...1 }"},
+      {"m({ ...[1] })", "E:{ ...[1] }"},
+      {"m({ ...u })", "E:u"},
+      {"m({ [null]: 1 })", "E:null"},
+      {"m({ [{}]: 1 })", "E:{}"},
+      {"m({ [u]: 1 })", "E:u"},
+      {"m({ a: u })", "E:u"},
+      {"m({ [u]: v })", "E:v"},
+      {"m({ 1n: 1 })", "E:1n"},
+      {"m({ get a() { return 1 } })", "E:{ get a() { return 1 } }"},
+      {"m({ a() {} })", "E:{ a() {} }"},
       {"const a = [1]; m({ a })", "{a: [1]}"},
-      {"m({ u })", "!!u"},
+      {"m({ u })", "L:u"},
       {"m({ undefined })", "{undefined: undefined}"},
+      {"m({ __proto__: {} })", "E:{ __proto__: {} }"},
+      {"m({ '__proto__': null })", "E:{ '__proto__': null }"},
+      {"m({ ['__proto__']: 1 })", "{__proto__: 1}"},
   };
   for (const auto& c : cases) check(c);
 }
@@ -107,9 +108,9 @@ TEST(Evaluate, TemplateLiterals) {
       {"m(`${0 / 0}`)", "\"NaN\""},
       {"m(`${-0}`)", "\"-0\""},
       {"m(`a\\nb`)", "\"a\\nb\""},  // raw text: backslash and n stay
-      {"m(`${null}`)", "!`${null}`"},
-      {"m(`${[1]}`)", "!`${[1]}`"},
-      {"m(`x${u}`)", "!`x${u}`"},
+      {"m(`${null}`)", "E:`${null}`"},
+      {"m(`${[1]}`)", "E:`${[1]}`"},
+      {"m(`x${u}`)", "E:`x${u}`"},
   };
   for (const auto& c : cases) check(c);
 }
@@ -117,7 +118,7 @@ TEST(Evaluate, TemplateLiterals) {
 TEST(Evaluate, UnaryOperators) {
   const Case cases[] = {
       {"m(-5)", "-5"},
-      {"m(-'5')", "!-'5'"},
+      {"m(-'5')", "E:-'5'"},
       {"m(+'1.5e3')", "1500"},
       {"m(+'-.5')", "-0.5"},
       {"m(+'5.')", "5"},
@@ -127,15 +128,15 @@ TEST(Evaluate, UnaryOperators) {
       {"m(+'nan')", "NaN"},
       {"m(+'1e400')", "inf"},
       {"m(+'1e-400')", "0"},
-      {"m(+'')", "!+''"},
-      {"m(+' 1')", "!+' 1'"},
-      {"m(+'0x10')", "!+'0x10'"},
-      {"m(+'1e')", "!+'1e'"},
-      {"m(+'.')", "!+'.'"},
-      {"m(+true)", "!+true"},
+      {"m(+'')", "E:+''"},
+      {"m(+' 1')", "E:+' 1'"},
+      {"m(+'0x10')", "E:+'0x10'"},
+      {"m(+'1e')", "E:+'1e'"},
+      {"m(+'.')", "E:+'.'"},
+      {"m(+true)", "E:+true"},
       {"m(!false)", "true"},
-      {"m(!0)", "!!0"},
-      {"m(!u)", "!!u"},
+      {"m(!0)", "E:!0"},
+      {"m(!u)", "E:!u"},
       {"m(~5)", "-6"},
       {"m(~1e10)", "-2147483648"},
       {"m(~(0 / 0))", "-1"},
@@ -146,10 +147,10 @@ TEST(Evaluate, UnaryOperators) {
       {"m(typeof 's')", "\"string\""},
       {"m(typeof true)", "\"boolean\""},
       {"m(typeof [])", "\"object\""},
-      {"m(typeof u)", "!typeof u"},
+      {"m(typeof u)", "E:typeof u"},
       {"m(void 0)", "undefined"},
-      {"m(void u)", "!void u"},
-      {"const o = { a: 1 }; m(delete o.a)", "!delete o.a"},
+      {"m(void u)", "E:void u"},
+      {"const o = { a: 1 }; m(delete o.a)", "E:delete o.a"},
   };
   for (const auto& c : cases) check(c);
 }
@@ -160,14 +161,14 @@ TEST(Evaluate, BinaryOperators) {
       {"m('a' + 1.5)", "\"a1.5\""},
       {"m('a' + 'b')", "\"ab\""},
       {"m(1 + 2)", "3"},
-      {"m(1 + true)", "!1 + true"},
-      {"m('x' + null)", "!'x' + null"},
-      {"m(1 + u)", "!1 + u"},
+      {"m(1 + true)", "E:1 + true"},
+      {"m('x' + null)", "E:'x' + null"},
+      {"m(1 + u)", "E:1 + u"},
       {"m(1 == 1)", "true"},
       {"m(1 === 2)", "false"},
-      {"m(1 == '1')", "!1 == '1'"},
-      {"m(null == null)", "!null == null"},
-      {"m(undefined === undefined)", "!undefined === undefined"},
+      {"m(1 == '1')", "E:1 == '1'"},
+      {"m(null == null)", "E:null == null"},
+      {"m(undefined === undefined)", "E:undefined === undefined"},
       {"m(0 / 0 == 0 / 0)", "false"},
       {"m(0 / 0 !== 0 / 0)", "true"},
       {"m('a' === 'a')", "true"},
@@ -176,7 +177,7 @@ TEST(Evaluate, BinaryOperators) {
       {"m(3 <= 3)", "true"},
       {"m(2 > 3)", "false"},
       {"m(0 / 0 >= 0 / 0)", "false"},
-      {"m('a' < 'b')", "!'a' < 'b'"},
+      {"m('a' < 'b')", "E:'a' < 'b'"},
       {"m(-8 >> 1)", "-4"},
       {"m(-8 >>> 1)", "2147483644"},
       {"m(-1 >>> 0)", "4294967295"},
@@ -199,28 +200,22 @@ TEST(Evaluate, BinaryOperators) {
       {"m(-2.9 | 0)", "-2"},
       {"m(true && false)", "false"},
       {"m(false || true)", "true"},
-      {"m(true && 1)", "!true && 1"},
+      {"m(true && 1)", "E:true && 1"},
       {"m(null ?? 5)", "5"},
       {"m(undefined ?? 'x')", "\"x\""},
       {"m(0 ?? 5)", "0"},
-      {"m(1 ?? u)", "!1 ?? u"},
-      {"m('a' in {})", "!'a' in {}"},
-      {"m([] instanceof Array)", "![] instanceof Array"},
+      {"m(1 ?? u)", "E:1 ?? u"},
+      {"m('a' in {})", "E:'a' in {}"},
+      {"m([] instanceof Array)", "E:[] instanceof Array"},
   };
   for (const auto& c : cases) check(c);
 }
 
 TEST(Evaluate, Conditional) {
   const Case cases[] = {
-      {"m(0 / 0 ? 'y' : 'n')", "\"y\""},
-      {"m('' ? 1 : 2)", "2"},
-      {"m(0 ? 1 : 2)", "2"},
-      {"m(null ? 1 : 2)", "2"},
-      {"m([] ? 1 : 2)", "1"},
-      {"m(true ? 1 : f())", "1"},
-      {"m(false ? f() : 2)", "2"},
-      {"m(false ? 1 : u)", "!u"},
-      {"m(u ? 1 : 2)", "!u"},
+      {"m(0 / 0 ? 'y' : 'n')", "\"y\""}, {"m('' ? 1 : 2)", "2"},      {"m(0 ? 1 : 2)", "2"},
+      {"m(null ? 1 : 2)", "2"},          {"m([] ? 1 : 2)", "1"},      {"m(true ? 1 : f())", "1"},
+      {"m(false ? f() : 2)", "2"},       {"m(false ? 1 : u)", "E:u"}, {"m(u ? 1 : 2)", "E:u"},
   };
   for (const auto& c : cases) check(c);
 }
@@ -230,20 +225,20 @@ TEST(Evaluate, MemberAndIndexAccess) {
       {"m('h\xC3\xA9llo'.length)", "6"},
       {"m('abc'[1])", "\"b\""},
       {"m('abc'['length'])", "3"},
-      {"m('\xC3\xA9'[0])", "![0]"},
-      {"m('abc'[3])", "![3]"},
+      {"m('\xC3\xA9'[0])", "E:[0]"},
+      {"m('abc'[3])", "E:[3]"},
       {"m([1, 2][-1])", "1"},
       {"m([1, 2][1.9])", "2"},
-      {"m([1, 2][2])", "![2]"},
-      {"m([1, 2] [ 2 ])", "![ 2 ]"},
-      {"m([1, 2] /* [ */ [2])", "![2]"},
-      {"m([1, 2].length)", "![1, 2].length"},
+      {"m([1, 2][2])", "E:[2]"},
+      {"m([1, 2] [ 2 ])", "E:[ 2 ]"},
+      {"m([1, 2] /* [ */ [2])", "E:[2]"},
+      {"m([1, 2].length)", "E:[1, 2].length"},
       {"m(({ a: 1 })['a'])", "1"},
       {"m(({ a: 1 }).a)", "1"},
       {"m(({ 1: 'x' })[1])", "\"x\""},
-      {"m(({ a: 1 }).b)", "!({ a: 1 }).b"},
-      {"m(({ a: 1 })[u])", "!u"},
-      {"m(u.a)", "!u"},
+      {"m(({ a: 1 }).b)", "E:({ a: 1 }).b"},
+      {"m(({ a: 1 })[u])", "E:u"},
+      {"m(u.a)", "E:u"},
       {"const o = { a: { b: 'c' } }; m(o.a.b)", "\"c\""},
       {"const o = { a: { b: 'c' } }; m(o['a']['b'])", "\"c\""},
       {"const o = { a: [10, 20] }; m(o.a[1])", "20"},
@@ -251,30 +246,30 @@ TEST(Evaluate, MemberAndIndexAccess) {
       {"const n = null; m(n?.a)", "undefined"},
       {"const n = null; m(n?.a.b.c)", "undefined"},
       {"const n = undefined; m(n?.[0])", "undefined"},
-      {"const n = null; m(n.a)", "!n.a"},
-      {"const o = {}; m(o?.a)", "!o?.a"},
+      {"const n = null; m(n.a)", "E:n.a"},
+      {"const o = {}; m(o?.a)", "E:o?.a"},
       {"const o = { a: { b: 1 } }; m(o?.a?.b)", "1"},
       {"const o = { a: null }; m(o.a?.b)", "undefined"},
-      {"const o = { a: 1 }; m((o?.a).b)", "!(o?.a).b"},
-      {"m(f?.())", "!f?.()"},
-      {"const o = {}; m(o?.f())", "!o?.f()"},
-      {"const o = {}; m(o.f?.())", "!o.f?.()"},
+      {"const o = { a: 1 }; m((o?.a).b)", "E:(o?.a).b"},
+      {"m(f?.())", "E:f?.()"},
+      {"const o = {}; m(o?.f())", "E:o?.f()"},
+      {"const o = {}; m(o.f?.())", "E:o.f?.()"},
   };
   for (const auto& c : cases) check(c);
 }
 
 TEST(Evaluate, OtherExpressionsAreNotEvaluated) {
   const Case cases[] = {
-      {"m(this)", "!this"},
-      {"m(() => 1)", "!() => 1"},
-      {"m(function () {})", "!function () {}"},
-      {"m(class {})", "!class {}"},
-      {"m(f())", "!f()"},
-      {"m(new X())", "!new X()"},
-      {"m(tag`x`)", "!tag`x`"},
-      {"m((1, 2))", "!1, 2"},
-      {"let x; m(x = 1)", "!x = 1"},
-      {"let x = 1; m(x++)", "!x++"},
+      {"m(this)", "E:this"},
+      {"m(() => 1)", "E:() => 1"},
+      {"m(function () {})", "E:function () {}"},
+      {"m(class {})", "E:class {}"},
+      {"m(f())", "E:f()"},
+      {"m(new X())", "E:new X()"},
+      {"m(tag`x`)", "E:tag`x`"},
+      {"m((1, 2))", "E:1, 2"},
+      {"let x; m(x = 1)", "E:x = 1"},
+      {"let x = 1; m(x++)", "E:x++"},
   };
   for (const auto& c : cases) check(c);
 }

@@ -49,8 +49,10 @@ TEST_F(ValueToExpression, ScalarsBecomeLiteralsWithoutPosition) {
 TEST_F(ValueToExpression, ObjectKeysAreIdentifiersOnlyWhenValidAndNotReserved) {
   MacroObject o;
   for (const char* key : {"my-key", "ok", "class", "await", "let", "static", "yield", "$", "_x",
-                          "caf\xC3\xA9", "1a", "", "a b", "a\xE2\x80\x8D" "b", "undefined",
-                          "arguments"}) {
+                          "caf\xC3\xA9", "1a", "", "a b",
+                          "a\xE2\x80\x8D"
+                          "b",
+                          "undefined", "arguments"}) {
     o.insert_or_assign(key, V::number(1));
   }
   auto e = value_to_expression(V::object(o), sources, cx);
@@ -69,8 +71,22 @@ TEST_F(ValueToExpression, ObjectKeysAreIdentifiersOnlyWhenValidAndNotReserved) {
       strings += "'" + std::string(prop->key->as<js::StrLit>()->value) + "' ";
     }
   }
-  EXPECT_EQ(idents, "ok $ _x caf\xC3\xA9 a\xE2\x80\x8D" "b undefined arguments ");
+  EXPECT_EQ(idents,
+            "ok $ _x caf\xC3\xA9 a\xE2\x80\x8D"
+            "b undefined arguments ");
   EXPECT_EQ(strings, "'my-key' 'class' 'await' 'let' 'static' 'yield' '1a' '' 'a b' ");
+}
+
+TEST_F(ValueToExpression, AProtoKeyStaysAnEntry) {
+  MacroObject o;
+  o.insert_or_assign("__proto__", V::number(1));
+  auto e = value_to_expression(V::object(o), sources, cx);
+  ASSERT_TRUE(e);
+  const auto* prop = (*e)->as<js::ObjectExpr>()->properties[0]->as<js::Property>();
+  EXPECT_TRUE(prop->computed);
+  EXPECT_EQ(prop->key->as<js::StrLit>()->value, "__proto__");
+  ConstantTable empty;
+  EXPECT_EQ(evaluate(*e, empty).value(), V::object(o));
 }
 
 TEST_F(ValueToExpression, ConvertedValuesEvaluateBackToThemselves) {
@@ -79,8 +95,8 @@ TEST_F(ValueToExpression, ConvertedValuesEvaluateBackToThemselves) {
   inner.insert_or_assign("my key", V::array({V::null(), V::undefined()}));
   MacroObject outer;
   outer.insert_or_assign("a", V::object(inner));
-  outer.insert_or_assign("n", V::array({V::number(std::nan("")), V::number(-0.0),
-                                        V::number(1e300), V::number(-1.5)}));
+  outer.insert_or_assign(
+      "n", V::array({V::number(std::nan("")), V::number(-0.0), V::number(1e300), V::number(-1.5)}));
   outer.insert_or_assign("r", V::regex("x", "y"));
   outer.insert_or_assign("t", V::boolean(false));
   V value = V::object(outer);
@@ -114,13 +130,12 @@ TEST_F(ValueToExpression, FunctionTextThatIsNotOneExpressionIsAParseError) {
     EXPECT_FALSE(e.error().message.empty());
   }
   // A failure inside a container ends the whole conversion.
-  auto nested = value_to_expression(
-      V::array({V::number(1), V::object([] {
-                  MacroObject o;
-                  o.insert_or_assign("f", V::function("m() {}"));
-                  return o;
-                }())}),
-      sources, cx);
+  auto nested = value_to_expression(V::array({V::number(1), V::object([] {
+                                                MacroObject o;
+                                                o.insert_or_assign("f", V::function("m() {}"));
+                                                return o;
+                                              }())}),
+                                    sources, cx);
   EXPECT_FALSE(nested);
 }
 
@@ -147,7 +162,7 @@ TEST_F(ValueToExpression, DeepValuesConvert) {
 TEST(IsIdentifierKey, RejectsMalformedUtf8) {
   EXPECT_FALSE(is_identifier_key("\xC3"));
   EXPECT_FALSE(is_identifier_key("a\xFF"));
-  EXPECT_TRUE(is_identifier_key("\xE2\x84\x98"));  // U+2118, an Other_ID_Start character
+  EXPECT_TRUE(is_identifier_key("\xE2\x84\x98"));   // U+2118, an Other_ID_Start character
   EXPECT_FALSE(is_identifier_key("\xE2\x80\x8D"));  // ZWJ cannot start a name
   EXPECT_FALSE(is_identifier_key("a-b"));
 }

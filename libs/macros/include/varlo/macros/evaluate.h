@@ -15,6 +15,10 @@ namespace varlo::macros {
 // of the expression to blame.
 EvalResult evaluate(const js::Node* expr, const ConstantTable& constants);
 
+// The kind of value `expr` evaluates to, without copying the value out of the table.
+Result<MacroValueKind, js::Span> evaluate_kind(const js::Node* expr,
+                                               const ConstantTable& constants);
+
 // The number that unary `+` makes of a String: an optional sign, then digits with an optional
 // fraction and exponent (".5" and "5." included), or the words inf, infinity or nan in any
 // letter case. None for anything else, including the empty text and surrounding blanks.
