@@ -123,7 +123,7 @@ TEST(ConstantTracking, WritesThroughMembersWithdrawTheRoot) {
       {"const o = { a: 1 }; o.b.c = 1; m(o)", "", "o.b.c = 1"},
       {"const a = { b: 1 }; const x = {}; x[a.b] = 1; m(a)", "", "x[a.b] = 1"},
       {"const o = { a: 1 }; o.a += 1; m(o)", "", "o.a += 1"},
-      {"const o = { a: 1 }; o.a ??= 1; m(o)", "", "o.a ??= 1"},
+      {"const o = { a: 1 }; o.a ?\?= 1; m(o)", "", "o.a ?\?= 1"},
       {"const o = { a: 1 }; [o.a] = [2]; m(o)", "", "[o.a] = [2]"},
       {"const o = { a: 1 }; o.a++; m(o)", "", "o.a++"},
       {"const o = { a: 1 }; --o.a; m(o)", "", "--o.a"},
