@@ -31,7 +31,8 @@ void ConstantTable::set(const BindingKey& key, EvalResult result) {
 }
 
 void ConstantTable::record_const_declaration(const js::VarDecl& decl) {
-  if (decl.var_kind != js::VarKind::Const) return;
+  // An ambient `declare const` has no value at run time.
+  if (decl.var_kind != js::VarKind::Const || decl.declare) return;
   for (const Node* d : decl.declarations) {
     const auto* declarator = d->as<js::VarDeclarator>();
     if (declarator->init == nullptr || declarator->id == nullptr) continue;
