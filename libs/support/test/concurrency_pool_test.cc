@@ -196,6 +196,43 @@ TEST(WorkStealingPoolConcurrency, GlobalPoolHasOneWorkerPerAvailableProcessor) {
   EXPECT_TRUE(on_worker.load());
 }
 
+// The macro bridge's pattern: many jobs on pool workers, each worker with one reply channel of
+// its own kept for the thread's lifetime, every job asking one serving thread in turn and
+// blocking for each answer.
+TEST(WorkStealingPoolConcurrency, JobsWaitingOnPerWorkerReplyChannelsAllSettle) {
+  struct Request {
+    int job;
+    int call;
+    Sender<int> reply;
+  };
+  constexpr int kJobs = 64;
+  constexpr int kCalls = 50;
+  auto requests = make_channel<Request>();
+  std::thread server([rx = std::move(requests.receiver)]() mutable {
+    while (auto r = rx.receive()) ASSERT_TRUE(r->reply.send(r->job * 1000 + r->call));
+  });
+  std::atomic<int> wrong{0};
+  std::latch settled(kJobs);
+  {
+    WorkStealingPool pool(WorkStealingPool::Options{4});
+    for (int j = 0; j < kJobs; ++j) {
+      ASSERT_TRUE(pool.spawn([j, &wrong, &settled, tx = requests.sender] {
+        thread_local Channel<int> reply = make_channel<int>();
+        for (int c = 0; c < kCalls; ++c) {
+          if (!tx.send(Request{j, c, reply.sender})) wrong.fetch_add(1);
+          auto answer = reply.receiver.receive();
+          if (!answer || *answer != j * 1000 + c) wrong.fetch_add(1);
+        }
+        settled.count_down();
+      }));
+    }
+    settled.wait();
+  }
+  requests.sender = Sender<Request>();
+  server.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(WorkStealingPoolConcurrency, ProcessExitsWhileAGlobalWorkerIsBlockedForever) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
