@@ -96,24 +96,23 @@ class MacroValue {
   ~MacroValue();
 
   static MacroValue undefined() { return MacroValue(); }
-  static MacroValue null() { return MacroValue(Storage(std::in_place_index<1>)); }
-  static MacroValue boolean(bool b) { return MacroValue(Storage(std::in_place_index<2>, b)); }
-  static MacroValue number(double d) { return MacroValue(Storage(std::in_place_index<3>, d)); }
+  static MacroValue null() { return MacroValue(std::in_place_index<1>); }
+  static MacroValue boolean(bool b) { return MacroValue(std::in_place_index<2>, b); }
+  static MacroValue number(double d) { return MacroValue(std::in_place_index<3>, d); }
   static MacroValue string(std::string s) {
-    return MacroValue(Storage(std::in_place_index<4>, std::move(s)));
+    return MacroValue(std::in_place_index<4>, std::move(s));
   }
   static MacroValue regex(std::string source, std::string flags) {
-    return MacroValue(
-        Storage(std::in_place_index<5>, MacroRegex{std::move(source), std::move(flags)}));
+    return MacroValue(std::in_place_index<5>, MacroRegex{std::move(source), std::move(flags)});
   }
   static MacroValue array(Array elements = {}) {
-    return MacroValue(Storage(std::in_place_index<6>, std::move(elements)));
+    return MacroValue(std::in_place_index<6>, std::move(elements));
   }
   static MacroValue object(MacroObject entries = {}) {
-    return MacroValue(Storage(std::in_place_index<7>, std::move(entries)));
+    return MacroValue(std::in_place_index<7>, std::move(entries));
   }
   static MacroValue function(std::string source_text) {
-    return MacroValue(Storage(std::in_place_index<8>, MacroFunction{std::move(source_text)}));
+    return MacroValue(std::in_place_index<8>, MacroFunction{std::move(source_text)});
   }
 
   MacroValueKind kind() const { return static_cast<MacroValueKind>(v_.index()); }
@@ -156,7 +155,9 @@ class MacroValue {
   };
   using Storage = std::variant<std::monostate, NullTag, bool, double, std::string, MacroRegex,
                                Array, MacroObject, MacroFunction>;
-  explicit MacroValue(Storage v) : v_(std::move(v)) {}
+  template <std::size_t I, class... Args>
+  explicit MacroValue(std::in_place_index_t<I> tag, Args&&... args)
+      : v_(tag, std::forward<Args>(args)...) {}
   // Moves the children that have children of their own into `out` and empties this container.
   void release_children(std::vector<MacroValue>& out);
 
