@@ -1,7 +1,5 @@
 // Type declarations of the varlo native add-on.
 
-/// <reference types="node" />
-
 /** Bits of an entry kind returned by the `kind` function of a custom file system. */
 export type EntryKindBits = number;
 
@@ -11,8 +9,11 @@ export type EntryKindBits = number;
  * and `getInvalidations`; asynchronous functions are not supported.
  */
 export interface JsFileSystemOptions {
-  /** Returns the whole content of the file. Throwing (or returning anything but a Buffer) makes the file unreadable. */
-  read(path: string): Buffer;
+  /**
+   * Returns the whole content of the file as a Buffer (any Uint8Array is accepted). Throwing, or
+   * returning anything else (a string, a Promise), makes the file unreadable.
+   */
+  read(path: string): Uint8Array;
   /** Returns the target stored in the symbolic link at `path`, absolute or relative. */
   readLink(path: string): string;
   /**

@@ -160,20 +160,30 @@ function measure(runner, work) {
   return { name: runner.name, cold: work.length / cold, warm: work.length / warm, found };
 }
 
-// Native memory held by one varlo Resolver after a cold pass, per distinct resolved path.
+// Native memory held by one varlo Resolver after a cold pass, per distinct resolved path. A first
+// resolver runs the workload beforehand so that the JavaScript heap and the engine's code are
+// at their steady size; the growth of the resident set across the second resolver's pass is
+// then its cache.
 function varloMemory(runner, work) {
   const gc = global.gc || (() => {});
+  const pass = () => {
+    const resolver = runner.create();
+    const paths = new Set();
+    for (const w of work) {
+      const p = runner.resolve(resolver, w);
+      if (p !== null) paths.add(p);
+    }
+    return { resolver, paths };
+  };
+  const first = pass();
+  gc();
   gc();
   const before = process.memoryUsage().rss;
-  const resolver = runner.create();
-  const paths = new Set();
-  for (const w of work) {
-    const p = runner.resolve(resolver, w);
-    if (p !== null) paths.add(p);
-  }
+  const second = pass();
+  gc();
   gc();
   const after = process.memoryUsage().rss;
-  return { bytes: after - before, paths: paths.size, keep: resolver };
+  return { bytes: after - before, paths: second.paths.size, keep: [first.resolver, second.resolver] };
 }
 
 function agreement(runners, work) {

@@ -65,6 +65,18 @@ test('read returning a string: the package.json read fails and counts as missing
   assert.deepStrictEqual(res.error, { type: 'IOError', message: 'InvalidArg, expect Object, got: String' });
 });
 
+test('read may return any Uint8Array, not only a Buffer', () => {
+  const { fs } = memfs({
+    '/p/src/index.js': '',
+    '/p/node_modules/pkg/package.json': '{"main": "m.js"}',
+    '/p/node_modules/pkg/m.js': '',
+  });
+  const read = fs.read;
+  fs.read = (p) => new Uint8Array(read(p));
+  const res = resolverOver(fs).resolve(esm('pkg', '/p/src/index.js'));
+  assert.deepStrictEqual(res.resolution, { type: 'Path', value: '/p/node_modules/pkg/m.js' });
+});
+
 test('read returning a Promise (an asynchronous function) fails the read', () => {
   const { fs } = memfs({ '/p/src/index.js': '', '/p/src/package.json': '{}', '/p/src/a.js': '' });
   fs.read = async () => Buffer.from('{}');
