@@ -26,9 +26,12 @@ napi_value error_value(napi_env env, BindingError&& error) {
 }
 
 void throw_error(napi_env env, BindingError&& error) {
-  if (error.is_pending_exception()) return;
   bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+  const bool known = napi_is_exception_pending(env, &pending) == napi_ok;
+  // A pending exception is the one that propagates. An error that only claims one is pending
+  // while none is still raises an Error of its own, so that the failure cannot pass unseen.
+  if (error.is_pending_exception() && (pending || !known)) return;
+  if (pending) {
     napi_value exception = nullptr;
     if (napi_get_and_clear_last_exception(env, &exception) == napi_ok && exception != nullptr) {
       napi_throw(env, exception);
