@@ -1,0 +1,1 @@
+type T<U> = (A | B)[] extends infer C ? C : never; class K { private x?: number }
