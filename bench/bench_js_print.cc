@@ -51,7 +51,7 @@ void BM_Print(benchmark::State& state) {
     state.SkipWithError("input missing or does not parse: run scripts/setup.sh");
     return;
   }
-  auto* comments = const_cast<CommentStore*>(&in->comments);
+  const CommentStore* comments = &in->comments;
   PrintOptions options;
   options.record_mappings = false;
   for (auto _ : state) {
@@ -67,7 +67,7 @@ void BM_PrintWithSourceMap(benchmark::State& state) {
     state.SkipWithError("input missing or does not parse: run scripts/setup.sh");
     return;
   }
-  auto* comments = const_cast<CommentStore*>(&in->comments);
+  const CommentStore* comments = &in->comments;
   for (auto _ : state) {
     auto out = print_program(*in->program, in->registry, comments);
     if (!out) {

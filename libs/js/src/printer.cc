@@ -166,6 +166,58 @@ void Printer::need(const Node* n, std::string_view what, const Node* owner) {
 // ---------------------------------------------------------------------------------------------
 // Comments
 
+PendingComments::PendingComments(const CommentStore& store) {
+  struct Item {
+    Pos key;
+    std::uint8_t side;
+    Comment comment;
+  };
+  std::vector<Item> items;
+  items.reserve(store.leading_count() + store.trailing_count());
+  store.for_each([&](Pos key, bool trailing, const Comment& c) {
+    items.push_back({key, trailing ? TRAILING : LEADING, c});
+  });
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.key != b.key ? a.key < b.key : a.comment.span.start < b.comment.span.start;
+  });
+  keys_.reserve(items.size());
+  entries_.reserve(items.size());
+  for (const Item& it : items) {
+    keys_.push_back(it.key);
+    entries_.push_back({it.comment, it.side, false});
+  }
+}
+
+std::size_t PendingComments::lower(Pos from) {
+  std::size_t i = hint_;
+  if (i > keys_.size()) i = keys_.size();
+  if (i > 0 && keys_[i - 1] >= from) {
+    i = static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.begin() + i, from) -
+                                 keys_.begin());
+  } else {
+    // Forward: a few steps, then a search.
+    std::size_t steps = 0;
+    while (i < keys_.size() && keys_[i] < from && steps < 8) ++i, ++steps;
+    if (i < keys_.size() && keys_[i] < from) {
+      i = static_cast<std::size_t>(std::lower_bound(keys_.begin() + i, keys_.end(), from) -
+                                   keys_.begin());
+    }
+  }
+  hint_ = i;
+  return i;
+}
+
+bool PendingComments::has_untaken_breaking_leading(Pos key) {
+  for (std::size_t i = lower(key); i < keys_.size() && keys_[i] == key; ++i) {
+    const Entry& e = entries_[i];
+    if (e.side == LEADING && !e.taken &&
+        (e.comment.kind == CommentKind::LINE || e.comment.has_line_break)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Printer::same_source(Pos a, Pos b) const {
   if (a == NO_POSITION || b == NO_POSITION || a > b) return false;
   const SourceFile* f = registry_.find(a);
@@ -266,20 +318,13 @@ void Printer::same_line_comments(Pos from, Pos to) {
 }
 
 bool Printer::has_line_comment_at(Pos pos) const {
-  if (comments_ == nullptr || pos == NO_POSITION || !comments_->has_untaken_leading_in(pos, pos)) {
-    return false;
-  }
-  for (const Comment& c : comments_->leading(pos)) {
-    if (c.kind == CommentKind::LINE || c.has_line_break) return true;
-  }
-  return false;
+  return comments_ != nullptr && pos != NO_POSITION && comments_->has_untaken_breaking_leading(pos);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Program and statements
 
 Result<PrintOutput, PrintError> Printer::run(const Program& p) {
-  if (comments_ != nullptr) comments_->reset_taken();
   if (const SourceFile* f = registry_.find(p.span.start)) {
     source_lo_ = f->base();
     source_hi_ = f->end();
@@ -1150,7 +1195,8 @@ void Printer::export_named(const ExportNamedDecl& d) {
 
 Result<PrintOutput, PrintError> print_program(const Program& program,
                                               const SourceRegistry& registry,
-                                              CommentStore* comments, const PrintOptions& options) {
+                                              const CommentStore* comments,
+                                              const PrintOptions& options) {
   detail::Printer printer(registry, comments, options);
   return printer.run(program);
 }

@@ -1,6 +1,7 @@
 // The code generator's state, shared by its statement, expression, JSX and TypeScript parts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +64,73 @@ enum class StatementStart : std::uint8_t {
   FOR_OF_ASYNC,    // the identifier `async` as a for-of target
 };
 
+// The comments of one print, in key order, with the marks of those already written. Printing
+// mostly moves forward through the source, so lookups start from the last one.
+class PendingComments {
+ public:
+  explicit PendingComments(const CommentStore& store);
+
+  bool empty() const { return keys_.empty(); }
+  bool has_untaken_leading_in(Pos from, Pos to) { return any(from, to, LEADING); }
+  bool has_untaken_trailing_in(Pos from, Pos to) { return any(from, to, TRAILING); }
+  // Whether an untaken leading comment at `key` holds a line break (a line comment, or a block
+  // comment spanning lines).
+  bool has_untaken_breaking_leading(Pos key);
+
+  template <class Fn>
+  void take_leading_in(Pos from, Pos to, Fn&& fn) {
+    take(from, to, LEADING, fn);
+  }
+  template <class Fn>
+  void take_trailing_in(Pos from, Pos to, Fn&& fn) {
+    take(from, to, TRAILING, fn);
+  }
+  template <class Fn>
+  void take_trailing(Pos key, Fn&& fn) {
+    take(key, key, TRAILING, fn);
+  }
+
+ private:
+  static constexpr std::uint8_t LEADING = 1;
+  static constexpr std::uint8_t TRAILING = 2;
+  struct Entry {
+    Comment comment;
+    std::uint8_t side;
+    bool taken;
+  };
+
+  // Index of the first key >= from.
+  std::size_t lower(Pos from);
+  bool any(Pos from, Pos to, std::uint8_t side) {
+    for (std::size_t i = lower(from); i < keys_.size() && keys_[i] <= to; ++i) {
+      if (entries_[i].side == side && !entries_[i].taken) return true;
+    }
+    return false;
+  }
+  template <class Fn>
+  void take(Pos from, Pos to, std::uint8_t side, Fn& fn) {
+    for (std::size_t i = lower(from); i < keys_.size() && keys_[i] <= to; ++i) {
+      Entry& e = entries_[i];
+      if (e.side != side || e.taken) continue;
+      e.taken = true;
+      fn(static_cast<const Comment&>(e.comment));
+    }
+  }
+
+  std::vector<Pos> keys_;
+  std::vector<Entry> entries_;
+  std::size_t hint_ = 0;
+};
+
 class Printer {
  public:
-  Printer(const SourceRegistry& registry, CommentStore* comments, const PrintOptions& options)
-      : registry_(registry), comments_(comments), options_(options) {}
+  Printer(const SourceRegistry& registry, const CommentStore* comments, const PrintOptions& options)
+      : registry_(registry), options_(options) {
+    if (comments != nullptr && !comments->empty()) {
+      pending_.emplace(*comments);
+      comments_ = &*pending_;
+    }
+  }
 
   Result<PrintOutput, PrintError> run(const Program& program);
 
@@ -156,7 +220,8 @@ class Printer {
   bool same_source(Pos a, Pos b) const;
 
   const SourceRegistry& registry_;
-  CommentStore* comments_;
+  std::optional<PendingComments> pending_;
+  PendingComments* comments_ = nullptr;
   PrintOptions options_;
 
   std::string out_;

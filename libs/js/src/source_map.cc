@@ -1,6 +1,7 @@
 #include "varlo/js/source_map.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "varlo/js/display_width.h"
 #include "varlo/js/vlq.h"
@@ -91,6 +92,8 @@ SourceMap SourceMapBuilder::build() const {
     map.sources.push_back(f->name());
   }
   ColumnCursor cursor;
+  const SourceFile* line_file = nullptr;
+  std::uint32_t line = 0, line_begin = 0, line_end = 0;
   map.mappings.reserve(points.size());
   for (const MappingPoint& p : points) {
     if (p.source_pos == NO_POSITION) continue;
@@ -103,8 +106,15 @@ SourceMap SourceMapBuilder::build() const {
       }
     }
     const std::uint32_t offset = file->offset_of(p.source_pos);
-    const std::uint32_t line = file->line_of_offset(offset);
-    const std::uint32_t line_start = file->line_start(line);
+    // Consecutive pairs mostly fall on the same source line: search only when they leave it.
+    if (file != line_file || offset < line_begin || offset >= line_end) {
+      line_file = file;
+      line = file->line_of_offset(offset);
+      line_begin = file->line_start(line);
+      line_end = line < file->line_count() ? file->line_start(line + 1)
+                                           : std::numeric_limits<std::uint32_t>::max();
+    }
+    const std::uint32_t line_start = line_begin;
     std::uint32_t column;
     if (file->is_ascii()) {
       column = offset - line_start;

@@ -70,6 +70,14 @@ class CommentStore {
   void take_trailing_in(Pos from, Pos to, Fn&& fn) {
     trailing_.take(from, to, fn);
   }
+  // Calls `fn(Pos key, bool trailing, const Comment&)` for every comment, leading ones first,
+  // each list in key order.
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    for (const Entry& e : leading_.range(0, ~Pos{0})) fn(e.key, false, e.comment);
+    for (const Entry& e : trailing_.range(0, ~Pos{0})) fn(e.key, true, e.comment);
+  }
+
   // Forgets which comments were taken.
   void reset_taken() {
     leading_.reset_taken();

@@ -40,13 +40,13 @@ struct PrintOutput {
   std::vector<MappingPoint> mappings;
 };
 
-// Prints `program`. `comments` may be null; comments are written once each (the store's taken
-// marks are reset first, so printing the same tree twice gives the same text). `registry`
-// tells line breaks around comments and whether an object literal spanned several lines.
+// Prints `program`. `comments` may be null; each comment is written once, and the store is only
+// read, so printing the same tree twice gives the same text. `registry` tells which source the
+// program's positions belong to and where comments were followed by a line break.
 // Fails only for trees no parse can produce (a missing required child, an Invalid node).
 Result<PrintOutput, PrintError> print_program(const Program& program,
                                               const SourceRegistry& registry,
-                                              CommentStore* comments,
+                                              const CommentStore* comments,
                                               const PrintOptions& options = {});
 
 // Text of a number as JavaScript writes it (shortest round trip: 1e+21, 1e-7, 0.1, -0 is "-0",
