@@ -40,13 +40,13 @@ void Parser::check_params(const NodeList& params, bool simple, bool strict, bool
   for (Node* p : params) collect_bound_names(p, names);
   for (Ident* id : names) {
     if (strict && (id->name.is("eval") || id->name.is("arguments"))) {
-      fail("Binding '" + std::string(id->name.view()) + "' in strict mode", id->span);
+      fail(message_with("Binding '", id->name.view(), "' in strict mode"), id->span);
       return;
     }
     if (strict) {
       Kw kw = keyword_of(id->name.view());
       if (is_strict_reserved_word(kw)) {
-        fail("'" + std::string(id->name.view()) + "' is a reserved word in strict mode", id->span);
+        fail(message_with("'", id->name.view(), "' is a reserved word in strict mode"), id->span);
         return;
       }
     }
@@ -274,9 +274,8 @@ Node* Parser::parse_function_decl(Pos s, bool is_async, bool declare, bool allow
     Ident* id = fn->id->as<Ident>();
     if (body_strict && (id->name.is("eval") || id->name.is("arguments") ||
                         is_strict_reserved_word(keyword_of(id->name.view())))) {
-      fail(
-          "'" + std::string(id->name.view()) + "' is not allowed as a function name in strict mode",
-          id->span);
+      fail(message_with("'", id->name.view(), "' is not allowed as a function name in strict mode"),
+           id->span);
     }
   }
   return done(fn);
@@ -314,8 +313,8 @@ Node* Parser::parse_function_expr(Pos s, bool is_async) {
       if ((raw == "\"use strict\"" || raw == "'use strict'") &&
           (id->name.is("eval") || id->name.is("arguments") ||
            is_strict_reserved_word(keyword_of(id->name.view())))) {
-        fail("'" + std::string(id->name.view()) +
-                 "' is not allowed as a function name in strict mode",
+        fail(message_with("'", id->name.view(),
+                          "' is not allowed as a function name in strict mode"),
              id->span);
       }
     }

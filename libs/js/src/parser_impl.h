@@ -12,6 +12,15 @@
 
 namespace varlo::js::detail {
 
+// `before` + `name` + `after`, for messages that quote a name.
+inline std::string message_with(std::string_view before, std::string_view name,
+                                std::string_view after) {
+  std::string m;
+  m.reserve(before.size() + name.size() + after.size());
+  m.append(before).append(name).append(after);
+  return m;
+}
+
 // Per-function grammar context, saved and restored around function and class boundaries.
 struct Context {
   bool strict = false;
