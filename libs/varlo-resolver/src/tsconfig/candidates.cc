@@ -98,7 +98,7 @@ std::vector<InternedPath> tsconfig_candidates(const TsConfig& tsconfig, const Sp
       if (best) {
         matched_key = true;
         std::string_view middle = text.substr(best_prefix, text.size() - best_prefix - best_suffix);
-        std::string substituted;
+        thread_local std::string substituted;
         for (const std::string& t : best->targets) {
           substituted.clear();
           for (char c : t) {
