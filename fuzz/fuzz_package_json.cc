@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (std::string_view s : {"react", "react/jsx-runtime", "./src/a.js", "ui-core", "fs"}) {
-    auto spec = parse_specifier(s, SpecifierType::CommonJS, Flags::NONE);
-    if (spec) (void)resolve_aliases(*pkg, spec->specifier, Fields::ALIAS | Fields::BROWSER);
+    auto parsed = parse_specifier(s, SpecifierType::CommonJS, Flags::NONE);
+    if (parsed) (void)resolve_aliases(*pkg, parsed->specifier, Fields::ALIAS | Fields::BROWSER);
   }
   for (const auto& entry : pkg->alias) {
     (void)resolve_aliases(*pkg, entry.key, Fields::ALIAS | Fields::BROWSER);

@@ -22,7 +22,7 @@ class AliasLookupTest : public ::testing::Test {
     return r ? std::move(*r) : PackageJson{};
   }
 
-  static Specifier spec(std::string_view text) {
+  static Specifier parse(std::string_view text) {
     auto r = parse_specifier(text, SpecifierType::CommonJS, Flags::NONE);
     EXPECT_TRUE(r) << text;
     return r->specifier.to_owned();
@@ -48,7 +48,7 @@ class AliasLookupTest : public ::testing::Test {
   std::string aliases(std::string_view json, std::string_view specifier,
                       Fields fields = Fields::ALIAS) {
     PackageJson p = package(json);
-    return describe(resolve_aliases(p, spec(specifier), fields));
+    return describe(resolve_aliases(p, parse(specifier), fields));
   }
 
   bool side_effects(std::string_view json, std::string_view file) {

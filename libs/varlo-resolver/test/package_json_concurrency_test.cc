@@ -39,8 +39,8 @@ TEST(PackageJsonConcurrency, OneLoadSharedByEveryThread) {
       for (int i = 0; i < 200; ++i) {
         auto r = resolve_package_exports(pkg, "a" + std::to_string(i % 7), active, cache);
         if (!r || !r->as_path()) failures++;
-        auto spec = parse_specifier("ui-x", SpecifierType::CommonJS, Flags::NONE);
-        if (!resolve_aliases(pkg, spec->specifier, Fields::ALIAS)) failures++;
+        auto parsed = parse_specifier("ui-x", SpecifierType::CommonJS, Flags::NONE);
+        if (!resolve_aliases(pkg, parsed->specifier, Fields::ALIAS)) failures++;
         if (!has_side_effects(pkg, "/p/pkg/a/b.css")) failures++;
       }
     });

@@ -63,16 +63,16 @@ std::string package_text(const Specifier::Package& p) {
   return text;
 }
 
-// Whether glob key `key` matches `spec`; on a match `matched` is the text the captures refer to.
-bool key_matches(const Specifier& key, const Specifier& spec, std::vector<GlobCapture>& caps,
+// Whether glob key `key` matches `wanted`; on a match `matched` is the text the captures refer to.
+bool key_matches(const Specifier& key, const Specifier& wanted, std::vector<GlobCapture>& caps,
                  std::string& scratch, std::string_view& matched) {
   if (const CowStr* key_path = path_of(key)) {
-    if (key.kind() != spec.kind()) return false;
-    matched = path_of(spec)->view();
+    if (key.kind() != wanted.kind()) return false;
+    matched = path_of(wanted)->view();
     return support::glob_match_with_captures(key_path->view(), matched, caps);
   }
   const auto* kp = key.get_if<Specifier::Package>();
-  const auto* sp = spec.get_if<Specifier::Package>();
+  const auto* sp = wanted.get_if<Specifier::Package>();
   if (!kp || !sp) return false;
   if (kp->name == sp->name) {
     matched = sp->subpath.view();
