@@ -272,13 +272,8 @@ Node* Parser::parse_type_operator() {
     if (at(Tok::Name) && !t().escaped) {
       Kw kw = t().kw;
       if (kw == Kw::KeyOf || kw == Kw::Unique || kw == Kw::Readonly) {
-        Token n = peek();
-        bool operand = !(n.type == Tok::RParen || n.type == Tok::Comma || n.type == Tok::RBracket ||
-                         n.type == Tok::Gt || n.type == Tok::Eq || n.type == Tok::Semi ||
-                         n.type == Tok::Pipe || n.type == Tok::Amp || n.type == Tok::RBrace ||
-                         n.type == Tok::Eof || n.type == Tok::Question || n.type == Tok::Colon ||
-                         n.type == Tok::Dot || n.type == Tok::LBracket);
-        if (n.type == Tok::LBracket && kw == Kw::Readonly) operand = true;
+        // As in TypeScript, these words always start a type operator in a type position.
+        bool operand = true;
         if (operand) {
           next();
           TsTypeOperator* op = mk<TsTypeOperator>(s);

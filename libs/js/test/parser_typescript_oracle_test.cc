@@ -1,0 +1,164 @@
+// TypeScript's own parser (the `typescript` package, run in Node) decides which TypeScript
+// inputs are valid; our parser must agree on each of these inputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "varlo/js/parser.h"
+
+namespace varlo::js {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TsCase {
+  const char* code;
+  bool tsx;
+};
+
+const TsCase CASES[] = {
+    // valid
+    {"let x: number = 1;", false},
+    {"function f<T extends object = {}>(a: T, ...r: T[]): a is T { return true }", false},
+    {"type A = { [K in keyof T as `get${Capitalize<K & string>}`]-?: () => T[K] };", false},
+    {"type B = T extends [infer H extends string, ...infer R] ? H : never;", false},
+    {"type C = abstract new (...args: any[]) => object;", false},
+    {"type D = typeof import('./m', { with: { 'resolution-mode': 'import' } });", false},
+    {"let e = <T,>(x: T) => x;", false},
+    {"let e = <T,>(x: T) => x;", true},
+    {"let f = <div>{x as any}</div>;", true},
+    {"class G<T> { constructor(private readonly a: T, protected b?: string) {} }", false},
+    {"abstract class H { abstract m(): void; protected abstract p: number; }", false},
+    {"declare module 'x' { export default function f(): void; }", false},
+    {"namespace N.M { export namespace O { export const a = 1; } }", false},
+    {"enum E { A = 1 << 0, B = A | 2, 'C' = 3 }", false},
+    {"let g = a satisfies B as C;", false},
+    {"let h = f<string>;", false},
+    {"let i = a < b > c;", false},
+    {"if (a < b && c > (d)) {}", false},
+    {"let j: [a?: string, ...b: number[]] = [];", false},
+    {"function k(this: void, x = 1) {}", false},
+    {"export type { T } from './t'; import type D from './d';", false},
+    {"import x = require('x'); export = x;", false},
+    {"let l = obj!.prop!.deep!;", false},
+    {"let m: unique symbol;", false},
+    {"type N = `a${string}b${number}`;", false},
+    {"let o = a ? (b): c => d : e;", false},
+    {"let p = a ? (b) : c => d;", false},
+    {"for (const x of <any>y) {}", false},
+    {"accessor;", false},
+    {"class Q { accessor r = 1; static accessor s: string; declare t: number; override u() {} }",
+     false},
+    {"function over(a: string): void;\nfunction over(a: any) {}", false},
+    {"let v = new Map<string, Array<number>>();", false},
+    {"type W = A extends B ? C extends D ? 1 : 2 : 3;", false},
+    {"let y: (typeof x)[number];", false},
+    {"interface Z { (x: number): string; new (x: number): Z; readonly [key: string]: any; "
+     "method?<T>(): void; }",
+     false},
+    {"const enum CE { A }", false},
+    {"declare global { interface Window { a: 1 } }", false},
+    {"let aa = async <T>(x: T): Promise<T> => x;", false},
+    {"export as namespace Lib;", false},
+    {"let ab = x as unknown as T[];", false},
+    {"type AC = new () => void;", false},
+    {"let ad = <T>(<any>x);", false},
+    // invalid
+    {"let x: = 1;", false},
+    {"type = 1;", false},
+    {"let a = <div></div>;", false},
+    {"let b = <T>x;", true},
+    {"function f(a?: number = 1 {}", false},
+    {"type A = { [K in T] };", false},
+    {"class B { m() }", false},
+    {"interface C { a: number b: string }", false},
+    {"enum D { A B }", false},
+    {"let e: [a: string, b];", false},
+    {"let f = x as;", false},
+    {"type G = (a: string) =>;", false},
+    {"namespace { }", false},
+    {"let h = <T>(x: T) => x;", true},
+    {"let i: Array<number>> = 1;", false},
+    {"function j(): asserts {}", false},
+    {"import type from;", false},
+    {"export = ;", false},
+    {"let k = a ? (b) : c => d : e : f;", false},
+    {"type L = keyof;", false},
+};
+
+std::string escape_json(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {
+  const fs::path script = fs::path(VARLO_TEST_DIR) / "test" / "ts_oracle.cjs";
+  const fs::path ts =
+      fs::path(VARLO_SOURCE_DIR) / "test/corpus/node_modules/typescript/package.json";
+  ASSERT_TRUE(fs::exists(ts)) << "typescript is missing from test/corpus: run scripts/setup.sh";
+  fs::path input =
+      fs::temp_directory_path() / ("varlo_ts_oracle_" + std::to_string(getpid()) + ".json");
+  {
+    std::ofstream out(input);
+    out << "[";
+    bool first = true;
+    for (const TsCase& c : CASES) {
+      out << (first ? "" : ",") << "{\"code\":\"" << escape_json(c.code)
+          << "\",\"tsx\":" << (c.tsx ? "true" : "false") << "}";
+      first = false;
+    }
+    out << "]";
+  }
+  std::string cmd = "node '" + script.string() + "' '" + input.string() + "'";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr) << "cannot run node";
+  std::string result;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) result.append(buf, n);
+  int status = pclose(pipe);
+  fs::remove(input);
+  ASSERT_EQ(status, 0) << "node failed: " << result;
+  // The answer is a JSON array of {"ok":bool,...}; read the verdicts in order.
+  std::vector<bool> verdicts;
+  for (std::size_t at = result.find("\"ok\":"); at != std::string::npos;
+       at = result.find("\"ok\":", at + 1))
+    verdicts.push_back(result.compare(at + 5, 4, "true") == 0);
+  ASSERT_EQ(verdicts.size(), std::size(CASES));
+  std::size_t valid = 0;
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    const TsCase& c = CASES[i];
+    AstContext cx;
+    auto r = parse_program(c.code, 1, cx,
+                           ParseOptions::for_type(c.tsx ? SourceType::TSX : SourceType::TS));
+    EXPECT_EQ(r.has_value(), verdicts[i])
+        << (c.tsx ? "[tsx] " : "[ts] ") << c.code
+        << "\n  typescript: " << (verdicts[i] ? "valid" : "invalid")
+        << ", varlo: " << (r ? "valid" : "invalid (" + r.error().message + ")");
+    valid += verdicts[i];
+  }
+  EXPECT_GT(valid, 10u);
+  EXPECT_LT(valid, std::size(CASES) - 10);
+}
+
+}  // namespace
+}  // namespace varlo::js
