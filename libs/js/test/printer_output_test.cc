@@ -4,6 +4,7 @@
 
 #include "varlo/js/parser.h"
 #include "varlo/js/printer.h"
+#include "varlo/js/source_map.h"
 
 namespace varlo::js {
 namespace {
@@ -140,6 +141,57 @@ TEST(PrinterOutput, MappingsPointAtNodeStarts) {
     if (m.source_pos == file->pos_at(11)) saw_b = m.generated_line == 0 && m.generated_column == 8;
   }
   EXPECT_TRUE(saw_a && saw_b);
+}
+
+}  // namespace
+}  // namespace varlo::js
+
+namespace varlo::js {
+namespace {
+
+// A tree as the macro pass leaves it: the macro import removed, a call replaced by a created
+// object, another by a function parsed from a "<macro expansion>" source.
+TEST(PrinterOutput, RewrittenTreePrintsAndMapsOnlyInputCode) {
+  SourceRegistry reg;
+  const std::string text =
+      "import { m } from \"x\" with { type: \"macro\" };\n"
+      "const a = m(1); // keep\n"
+      "const f = m(2);\n"
+      "b();\n";
+  auto file = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, text);
+  AstContext cx;
+  CommentStore comments;
+  auto parsed = parse_program(*file, cx, ParseOptions::for_type(SourceType::JS), &comments);
+  ASSERT_TRUE(parsed);
+  Program* program = *parsed;
+  ASSERT_EQ(program->body.size(), 4u);
+  program->body.erase(0);
+  auto* first = program->body[0]->as<VarDecl>()->declarations[0]->as<VarDeclarator>();
+  auto* obj = cx.arena.make<ObjectExpr>();
+  auto* prop = cx.arena.make<Property>();
+  prop->key = make_string(cx.arena, "my-key");
+  prop->value = make_number(cx.arena, -0.5);
+  obj->properties.push_back(cx.arena, prop);
+  first->init = obj;
+  auto expansion = *reg.add_macro_expansion("(x) => x + 1");
+  auto fn = parse_expression(expansion->text(), expansion->base(), cx,
+                             ParseOptions::for_type(SourceType::JS));
+  ASSERT_TRUE(fn);
+  program->body[1]->as<VarDecl>()->declarations[0]->as<VarDeclarator>()->init = *fn;
+
+  auto out = print_program(*program, reg, &comments);
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->code,
+            "const a = {\n    \"my-key\": -0.5\n}; // keep\nconst f = (x) => x + 1;\nb();\n");
+  SourceMapBuilder builder(reg);
+  builder.add_all(out->mappings);
+  const SourceMap map = builder.build();
+  ASSERT_EQ(map.sources, std::vector<std::string>{"/p/in.js"});
+  for (const Mapping& m : map.mappings) {
+    // Nothing maps into the created object (line 2) or after `const f = ` (the expansion).
+    EXPECT_FALSE(m.generated_line == 3 && m.generated_column >= 10) << m.generated_column;
+    EXPECT_FALSE(m.generated_line == 1) << m.generated_column;
+  }
 }
 
 }  // namespace
