@@ -9,6 +9,7 @@
 // VARLO_BENCH_PEERS and VARLO_BENCH_DATA override the two folders.
 
 const fs = require('fs');
+const { isBuiltin } = require('module');
 const path = require('path');
 
 const benchDir = __dirname;
@@ -126,6 +127,8 @@ function enhancedRunner() {
     name: 'enhanced-resolve',
     create: () => ({ esm: make(['node', 'import']), commonjs: make(['node', 'require']) }),
     resolve: (r, w) => {
+      // enhanced-resolve knows no built-in modules; bundlers test for them first.
+      if (isBuiltin(w.specifier)) return 'builtin';
       try {
         return r[w.kind].resolveSync({}, path.dirname(w.parent), w.specifier) || null;
       } catch {
