@@ -326,3 +326,24 @@ test('nested errors keep their JavaScript form', () => {
     ts.remove();
   }
 });
+
+test('side effects and module type come with their conditions on every resolution of a file', () => {
+  const r = node();
+  const answers = [
+    r.resolve(esm('pure', from)),
+    r.resolve(esm('pure', t.p('esm/x.js'))),
+    r.resolve(cjs('./index.js', t.p('node_modules/pure/package.json'))),
+  ];
+  for (const res of answers) {
+    assert.strictEqual(res.resolution.value, t.p('node_modules/pure/index.js'));
+    assert.strictEqual(res.sideEffects, false);
+    assert.strictEqual(res.moduleType, 1);
+    assert.ok(res.invalidateOnFileChange.includes(t.p('node_modules/pure/package.json')));
+  }
+  // A file found through a search above its directory records that search every time.
+  for (let i = 0; i < 2; i++) {
+    const res = r.resolve(esm('./mod.mjs'));
+    assert.ok(res.invalidateOnFileCreate.some((e) => e.fileName === 'package.json' && e.aboveFilePath === t.p('src')));
+    assert.ok(res.invalidateOnFileChange.includes(t.p('package.json')));
+  }
+});

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
+#include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
 #include "varlo/resolver/resolver.h"
 
@@ -18,6 +20,14 @@ struct NativeResolver {
   resolver::Resolver core;
   // 1 or 2; module types are computed in mode 2 only.
   uint8_t mode = MODE_BUNDLER;
+
+  // Per resolved file, the side effects and module type with their conditions. Records are
+  // never removed from the cache, so their addresses are stable keys. Used on the JavaScript
+  // thread only; the map's nodes stay put when a nested call inserts.
+  mutable std::unordered_map<const resolver::PathRecord*, FileFacts> file_facts;
+  // resolve calls in progress: a call made from inside a file-system callback can meet a
+  // package.json whose load is still running, so only the outermost call stores facts.
+  mutable unsigned active_calls = 0;
 };
 
 // Builds the record from converted options: the file system, the cache, the mode defaults and

@@ -3,15 +3,11 @@
 #include <span>
 #include <string>
 
-#include "resolver/side_effects.h"
+#include "resolver/file_facts.h"
 
 namespace varlo::resolver_binding {
 
 namespace {
-
-constexpr uint32_t MODULE_TYPE_NONE = 0;
-constexpr uint32_t MODULE_TYPE_COMMONJS = 1;
-constexpr uint32_t MODULE_TYPE_ESM = 2;
 
 using Outcome = Result<resolver::ResolveResult, resolver::ResolverError>;
 
@@ -39,23 +35,24 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
   if (path == nullptr) return out;
 
   const resolver::InternedPath file = core.path_cache().intern(*path);
-  auto side_effects = side_effects_of(core, file, invalidations);
-  if (!side_effects) {
-    out.outcome = unexpected(std::move(side_effects).error());
+  const FileFacts* facts = nullptr;
+  FileFacts computed;
+  if (auto it = native.file_facts.find(file.record()); it != native.file_facts.end()) {
+    facts = &it->second;
+  } else {
+    computed = compute_file_facts(core, file, native.mode == MODE_NODE);
+    facts = &computed;
+    if (native.active_calls == 1) {
+      facts = &native.file_facts.try_emplace(file.record(), std::move(computed)).first->second;
+    }
+  }
+  facts->record_into(invalidations);
+  if (facts->error) {
+    out.outcome = unexpected(*facts->error);
     return out;
   }
-  out.side_effects = side_effects.value();
-
-  if (native.mode == MODE_NODE) {
-    auto module_type = resolver::resolve_module_type(core, file, invalidations);
-    if (!module_type) {
-      out.outcome = unexpected(std::move(module_type).error());
-      out.side_effects = true;
-      return out;
-    }
-    out.module_type = module_type.value() == resolver::ModuleType::Module ? MODULE_TYPE_ESM
-                                                                          : MODULE_TYPE_COMMONJS;
-  }
+  out.side_effects = facts->side_effects;
+  out.module_type = facts->module_type;
   return out;
 }
 
@@ -73,6 +70,11 @@ BResult<resolver::SpecifierType> to_specifier_type(std::string_view text) {
 BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, ResultPacker& packer,
                                  const ResolveOptions& options) {
   VARLO_NAPI_TRY(const resolver::SpecifierType type, to_specifier_type(options.specifier_type));
+  struct ActiveCall {
+    const NativeResolver& native;
+    explicit ActiveCall(const NativeResolver& n) : native(n) { ++native.active_calls; }
+    ~ActiveCall() { --native.active_calls; }
+  } active(native);
   resolver::Invalidations invalidations;
   Answer result = answer(native, options, type, invalidations);
   const resolver::Invalidations::Lists lists = invalidations.take();
