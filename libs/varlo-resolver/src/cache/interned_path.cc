@@ -119,8 +119,11 @@ InternedPath InternedPath::append_extension(Cache& cache, std::string_view ext) 
 
 InternedPath InternedPath::resolve_relative(Cache& cache, std::string_view relative) const {
   std::string& buf = scratch();
-  if (const InternedPath* p = parent()) buf.assign(p->path());
-  if (!relative.empty() && relative.front() == '/') buf.assign("/");
+  if (!relative.empty() && relative.front() == '/') {
+    buf.push_back('/');
+  } else if (const InternedPath* p = parent()) {
+    buf.assign(p->path());
+  }
   for_each_component(relative, [&](std::string_view c) {
     if (c == ".") return;
     if (c == "..") {
