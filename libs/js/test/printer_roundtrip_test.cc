@@ -199,6 +199,14 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
        "x = <div a=\"1\" b={2} {...c}>text {d} <br /><></><A.B.C /><ns:tag "
        "ns:attr='v'/>{/* comment */}{...kids}</div>;"},
       {SourceType::JSX, "z = cond ? <a /> : <b>&amp; &#123; x</b>;"},
+      {SourceType::JS,
+       "a = b\n(c); x = { get get() {}, set set(v) {}, async() {}, get() {}, "
+       "async *[k]() {}, static: 1 }; class K { 'constructor'() {} static = 1; "
+       "static static = 2; get; set = 3; accessor = 4; static async = 5; }"},
+      {SourceType::JS,
+       "'use\\x20strict'; function g() { 'use strict'; return; } "
+       "a = b - -c - (-d) + +e + (+f); g = h-- > i; j = k < !--l;"},
+      {SourceType::JS, "if (a) function f() {} label: function g() {} x = function* () {};"},
       {SourceType::TS,
        "let a: number | string = 1; type T<U extends object = {}> = keyof U | U[];"},
       {SourceType::TS,
