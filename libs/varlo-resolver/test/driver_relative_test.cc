@@ -154,6 +154,9 @@ TEST_F(DriverRelativeTest, EntriesThatLeadBackAndForthBetweenDirectoriesEnd) {
 TEST_F(DriverRelativeTest, AbsoluteSpecifiers) {
   fs_->file("/p/abs/x.js");
   EXPECT_EQ(fixture::resolve(bundler(), "/abs/x", "/p/src/x.js").path(), "/p/abs/x.js");
+  fs_->file("/abs/y.js");
+  fs_->file("/p/abs/y.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "//abs/y", "/p/src/x.js").path(), "/p/abs/y.js");
   Answer missing = fixture::resolve(bundler(), "/abs/nope", "/p/src/x.js");
   ASSERT_FALSE(missing.ok());
   auto* fnf = missing.result.error().get_if<ResolverError::FileNotFound>();

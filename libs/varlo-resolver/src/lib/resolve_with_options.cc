@@ -165,8 +165,11 @@ Outcome resolve(ResolveRequest& req) {
     case Specifier::Kind::Absolute: {
       std::string_view path = s.get_if<Specifier::Absolute>()->path;
       if (req.has(Flags::ABSOLUTE_FROM_ROOT)) {
+        // Every leading "/" goes, so that "//x" too stays inside the project root.
+        std::string_view inner = path;
+        while (!inner.empty() && inner.front() == '/') inner.remove_prefix(1);
         InternedPath base = req.resolver.project_root.join(req.cache, "index");
-        return resolve_relative(req, path.substr(1), base);
+        return resolve_relative(req, inner, base);
       }
       Outcome out = load_path(req, req.cache.intern(path), nullptr);
       if (!out || *out) return out;
