@@ -53,6 +53,10 @@ BResult<void> expect_type(napi_env env, napi_value value, napi_valuetype expecte
 
 BResult<std::string> to_string(napi_env env, napi_value value) {
   VARLO_TRY_VOID(expect_type(env, value, napi_string));
+  return read_string(env, value);
+}
+
+BResult<std::string> read_string(napi_env env, napi_value value) {
   // Most strings (specifiers, paths) fit a small buffer: one engine call instead of two.
   // The engine stops before a character that does not fit, so a result at least four bytes
   // short of the buffer's end is complete.

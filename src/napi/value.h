@@ -30,6 +30,8 @@ BResult<napi_valuetype> type_of(napi_env env, napi_value value);
 BResult<void> expect_type(napi_env env, napi_value value, napi_valuetype expected);
 
 BResult<std::string> to_string(napi_env env, napi_value value);
+// The text of a value already known to be a string.
+BResult<std::string> read_string(napi_env env, napi_value value);
 BResult<bool> to_bool(napi_env env, napi_value value);
 BResult<uint32_t> to_u32(napi_env env, napi_value value);
 // An unsigned 32-bit number that must also fit in 8 bits.

@@ -34,7 +34,8 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* value
       out.package_conditions = std::move(conditions).value();
       break;
     }
-    auto text = napi::to_string(env, values[i]);
+    auto text =
+        type == napi_string ? napi::read_string(env, values[i]) : napi::to_string(env, values[i]);
     if (!text) return unexpected(std::move(text).error().on_field("ResolveOptions", kFields[i]));
     *texts[i] = std::move(text).value();
   }
