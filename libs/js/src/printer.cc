@@ -349,8 +349,8 @@ void Printer::program(const Program& p) {
   statement_list(p.body, true, p.span.end);
   // Whatever was not written yet (comments at the end of the text, and comments of removed
   // code) comes last, so no comment is lost.
-  if (comments_ != nullptr && p.span.start != NO_POSITION) {
-    comments_in(p.span.start, p.span.end, true);
+  if (comments_ != nullptr && source_lo_ != NO_POSITION) {
+    comments_in(source_lo_, source_hi_, true);
   }
 }
 
