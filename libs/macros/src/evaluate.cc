@@ -34,7 +34,11 @@ class Held {
     return h;
   }
   const MacroValue& get() const { return ref_ ? *ref_ : owned_; }
-  MacroValue take() && { return ref_ ? *ref_ : std::move(owned_); }
+  MacroValue take() && {
+    // Not a conditional expression: its common type would copy the owned value too.
+    if (ref_) return *ref_;
+    return std::move(owned_);
+  }
   bool is_borrowed() const { return ref_ != nullptr; }
 
  private:
