@@ -22,6 +22,8 @@ test('resolve --json prints the result object', () => {
     ['pkg-exports/feature', path.join(app, 'node_modules/pkg-exports/feature/index.mjs')],
     ['linked-lib', path.join(app, 'packages/linked-lib/lib/index.js')],
     ['react', path.join(app, 'node_modules/preact-lite/compat/index.js')],
+    ['#config', path.join(app, 'src/config.js')],
+    ['./legacy.js', path.join(app, 'src/modern.js')],
   ];
   for (const [spec, file] of cases) {
     const r = varlo('resolve', spec, '--from', index, '--json');
@@ -32,6 +34,8 @@ test('resolve --json prints the result object', () => {
   }
   const jquery = JSON.parse(varlo('resolve', 'jquery', '--from', index, '--json').out);
   assert.deepStrictEqual(jquery.resolution, { type: 'Global', value: 'jQuery' });
+  const fsAlias = JSON.parse(varlo('resolve', 'fs', '--from', index, '--json').out);
+  assert.deepStrictEqual(fsAlias.resolution, { type: 'Empty' });
   const sideEffectFree = JSON.parse(varlo('resolve', 'linked-lib', '--from', index, '--json').out);
   assert.strictEqual(sideEffectFree.sideEffects, false);
 });
@@ -57,6 +61,8 @@ test('mode 2 reports module types; conditions reach the exports map', () => {
   );
   assert.strictEqual(req.resolution.value, path.join(app, 'node_modules/pkg-exports/cjs/index.cjs'));
   assert.strictEqual(req.moduleType, 1);
+  const config = JSON.parse(varlo('resolve', '#config', '--from', index, '--mode', '2', '--json').out);
+  assert.strictEqual(config.resolution.value, path.join(app, 'src/config.node.js'));
   const browser = JSON.parse(
     varlo('resolve', 'pkg-exports/feature', '--from', index, '--conditions', 'browser', '--json').out,
   );
