@@ -31,19 +31,23 @@ function normalize(node) {
   return out;
 }
 
-function parseEs(text, lang, module) {
+// Parses with acorn when it reads the text (`parser` "acorn"), else with Babel; the printed
+// text is read by the parser that read the original.
+function parseEs(text, lang, module, parser) {
   const sourceType = module ? 'module' : 'script';
-  if (lang === 'js') {
+  if (lang === 'js' && parser !== 'babel') {
     try {
-      return normalize(acorn.parse(text, { ecmaVersion: 'latest', sourceType,
-        allowHashBang: true, allowAwaitOutsideFunction: false }));
-    } catch (e) { /* fall back to Babel, which also reads JSX */ }
+      return { parser: 'acorn', ast: normalize(acorn.parse(text, { ecmaVersion: 'latest',
+        sourceType, allowHashBang: true, allowAwaitOutsideFunction: false })) };
+    } catch (e) {
+      if (parser === 'acorn') throw e;
+    }
   }
   const plugins = ['jsx', 'explicitResourceManagement', 'importAttributes', 'sourcePhaseImports',
-    'deferredImportEvaluation', 'decoratorAutoAccessors'];
+    'deferredImportEvaluation', 'decoratorAutoAccessors', 'deprecatedImportAssert'];
   const ast = babel.parse(text, { sourceType, plugins, allowReturnOutsideFunction: false,
     errorRecovery: false, createParenthesizedExpressions: false });
-  return normalize(ast.program);
+  return { parser: 'babel', ast: normalize(ast.program) };
 }
 
 function serializeTs(text, lang) {
@@ -85,18 +89,21 @@ function firstDifference(a, b, path) {
 const cases = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const result = { compared: 0, skipped: 0, mismatches: [] };
 for (const c of cases) {
-  let a;
+  const isTs = c.lang === 'ts' || c.lang === 'tsx';
+  let a, parser;
   try {
-    a = c.lang === 'ts' || c.lang === 'tsx' ? serializeTs(c.original, c.lang)
-      : parseEs(c.original, c.lang, c.module);
+    if (isTs) {
+      a = serializeTs(c.original, c.lang);
+    } else {
+      ({ ast: a, parser } = parseEs(c.original, c.lang, c.module));
+    }
   } catch (e) {
     result.skipped++;  // the oracle does not read the original either
     continue;
   }
   let b;
   try {
-    b = c.lang === 'ts' || c.lang === 'tsx' ? serializeTs(c.printed, c.lang)
-      : parseEs(c.printed, c.lang, c.module);
+    b = isTs ? serializeTs(c.printed, c.lang) : parseEs(c.printed, c.lang, c.module, parser).ast;
   } catch (e) {
     result.mismatches.push({ name: c.name, detail: `printed text does not parse: ${e.message}` });
     continue;

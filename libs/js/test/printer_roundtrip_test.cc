@@ -199,6 +199,12 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
        "x = <div a=\"1\" b={2} {...c}>text {d} <br /><></><A.B.C /><ns:tag "
        "ns:attr='v'/>{/* comment */}{...kids}</div>;"},
       {SourceType::JSX, "z = cond ? <a /> : <b>&amp; &#123; x</b>;"},
+      {SourceType::JSX,
+       "f = () => <div>\n  line one\n  {a && <b c={`t${d}`} e={<g />} />}\n  "
+       "<>{' '}&nbsp;</>\n</div>; h = <this.x y='\\' z=\"a\nb\" />;"},
+      {SourceType::TSX,
+       "const C = <T,>(p: { v: T }) => <div>{p.v as any}</div>; "
+       "function F(): JSX.Element { return <F />; }"},
       {SourceType::JS,
        "a = b\n(c); x = { get get() {}, set set(v) {}, async() {}, get() {}, "
        "async *[k]() {}, static: 1 }; class K { 'constructor'() {} static = 1; "
