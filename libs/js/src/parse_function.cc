@@ -34,6 +34,87 @@ void Parser::collect_bound_names(Node* p, std::vector<Ident*>& out) {
   }
 }
 
+void Parser::push_scope(bool function_top) {
+  if (!track_scopes_) return;
+  if (scope_depth_ == scopes_.size()) scopes_.emplace_back();
+  scopes_[scope_depth_++].clear(function_top);
+}
+
+void Parser::pop_scope() {
+  if (!track_scopes_ || scope_depth_ == 0) return;
+  --scope_depth_;
+}
+
+void Parser::declare_name(Ident* id, std::uint8_t kind) {
+  if (!track_scopes_ || scope_depth_ == 0 || failed_) return;
+  auto redeclared = [&] {
+    fail(message_with("Identifier '", id->name.view(), "' has already been declared"), id->span);
+  };
+  auto record = [&](std::uint32_t si, std::uint8_t k) {
+    Scope& sc = scopes_[si];
+    if (std::uint8_t* old = sc.find(id->name)) {
+      scope_undo_.push_back(ScopeUndo{si, id->name, *old, false});
+      *old |= k;
+    } else {
+      scope_undo_.push_back(ScopeUndo{si, id->name, 0, true});
+      sc.add(id->name, k);
+    }
+  };
+  std::uint32_t cur = static_cast<std::uint32_t>(scope_depth_ - 1);
+  if (kind == DECL_VAR) {
+    // A var is declared in every scope up to the function's: a lexical binding of the same
+    // name in any of them is a conflict.
+    for (std::uint32_t si = cur + 1; si-- > 0;) {
+      Scope& sc = scopes_[si];
+      if (std::uint8_t* old = sc.find(id->name)) {
+        if (*old & (DECL_LEXICAL | DECL_BLOCK_FUNCTION | DECL_CATCH_PATTERN)) {
+          redeclared();
+          return;
+        }
+      }
+      record(si, DECL_VAR);
+      if (sc.function_top) break;
+    }
+    return;
+  }
+  Scope& sc = scopes_[cur];
+  if (std::uint8_t* old = sc.find(id->name)) {
+    bool both_block_functions = kind == DECL_BLOCK_FUNCTION && *old == DECL_BLOCK_FUNCTION;
+    if (!both_block_functions && !(kind == DECL_PARAM && *old == DECL_PARAM)) {
+      redeclared();
+      return;
+    }
+  }
+  record(cur, kind);
+}
+
+void Parser::declare_pattern(Node* pattern, std::uint8_t kind) {
+  if (!track_scopes_) return;
+  if (pattern->kind == NodeKind::Ident) {
+    declare_name(pattern->as<Ident>(), kind);
+    return;
+  }
+  if (pattern->kind == NodeKind::Param && pattern->as<Param>()->pattern->kind == NodeKind::Ident) {
+    declare_name(pattern->as<Param>()->pattern->as<Ident>(), kind);
+    return;
+  }
+  std::vector<Ident*> names;
+  collect_bound_names(pattern, names);
+  for (Ident* id : names) declare_name(id, kind);
+}
+
+void Parser::declare_function_name(Ident* id, bool is_async, bool is_generator) {
+  if (!track_scopes_ || scope_depth_ == 0) return;
+  const Scope& sc = scopes_[scope_depth_ - 1];
+  if (sc.function_top && !(module_ && scope_depth_ == 1)) {
+    declare_name(id, DECL_VAR);
+  } else if (!ctx_.strict && !is_async && !is_generator) {
+    declare_name(id, DECL_BLOCK_FUNCTION);
+  } else {
+    declare_name(id, DECL_LEXICAL);
+  }
+}
+
 void Parser::check_params(const NodeList& params, bool simple, bool strict, bool arrow_or_method) {
   if (failed_) return;
   std::vector<Ident*> names;
@@ -175,9 +256,12 @@ void Parser::parse_function_body_into(Node** body, bool is_async, bool is_genera
   BlockStmt* b = mk<BlockStmt>(s);
   bool was_strict = ctx_.strict;
   expect(Tok::LBrace);
+  push_scope(true);
+  for (Node* p : params) declare_pattern(p, DECL_PARAM);
   std::size_t m = mark();
   parse_directives_and_body(m, false, true, nullptr);
   b->body = take(m);
+  pop_scope();
   if (!failed_ && ctx_.strict && !was_strict && !simple_params) {
     fail("Illegal 'use strict' directive in function with non-simple parameter list", b->span);
   }
@@ -255,6 +339,7 @@ Node* Parser::parse_function_decl(Pos s, bool is_async, bool declare, bool allow
     const Token& tk = t();
     check_binding_name(tk.value, tk.kw, tk.escaped, Span{start(), tok_end()});
     fn->id = make_ident_from_token();
+    declare_function_name(fn->id->as<Ident>(), is_async, gen);
   } else if (!allow_anonymous) {
     if (!failed_)
       fail("Expected a function name, got '" + describe_current() + "'", Span{start(), tok_end()});
@@ -493,6 +578,7 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
     const Token& tk = t();
     check_binding_name(tk.value, tk.kw, tk.escaped, Span{start(), tok_end()});
     c->id = make_ident_from_token();
+    if (is_decl) declare_name(c->id->as<Ident>(), DECL_LEXICAL);
   } else if (is_decl && !allow_anonymous) {
     if (!failed_) fail("A class declaration must have a name", Span{start(), tok_end()});
     return invalid();
@@ -564,12 +650,14 @@ Node* Parser::parse_class_member() {
     ctx_.in_switch = false;
     ctx_.top_level_await = false;
     ctx_.label_base = static_cast<std::uint32_t>(labels_.size());
+    push_scope(true);
     std::size_t m = mark();
     while (!at(Tok::RBrace) && !at(Tok::Eof)) {
       Node* st = parse_statement_list_item();
       if (st) push(st);
     }
     b->body = take(m);
+    pop_scope();
     ctx_ = saved;
     expect(Tok::RBrace);
     return done(b);

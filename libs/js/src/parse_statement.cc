@@ -208,6 +208,8 @@ Node* Parser::parse_statement() {
 
 Node* Parser::parse_statement_inner() {
   Pos s = start();
+  bool forbid_labelled_function = forbid_labelled_function_;
+  forbid_labelled_function_ = false;
   switch (ty()) {
     case Tok::LBrace:
       return parse_block();
@@ -305,6 +307,7 @@ Node* Parser::parse_statement_inner() {
     default:
       break;
   }
+  forbid_labelled_function_ = forbid_labelled_function;
   return parse_labeled_or_expression();
 }
 
@@ -312,12 +315,16 @@ Node* Parser::parse_block() {
   Pos s = start();
   BlockStmt* b = mk<BlockStmt>(s);
   expect(Tok::LBrace);
+  bool own_scope = !block_reuses_scope_;
+  block_reuses_scope_ = false;
+  if (own_scope) push_scope(false);
   std::size_t m = mark();
   while (!at(Tok::RBrace) && !at(Tok::Eof)) {
     Node* st = parse_statement_list_item();
     if (st) push(st);
   }
   b->body = take(m);
+  if (own_scope) pop_scope();
   expect(Tok::RBrace);
   return done(b);
 }
@@ -346,6 +353,7 @@ Node* Parser::parse_var_decl(VarKind kind, bool in_for, Pos s) {
     } else {
       v->id = parse_binding_pattern();
     }
+    declare_pattern(v->id, kind == VarKind::Var ? DECL_VAR : DECL_LEXICAL);
     if (opt_.typescript) {
       if (at(Tok::Bang) && !t().nl_before) {
         next();
@@ -393,8 +401,13 @@ Node* Parser::parse_if() {
         fail_here("Generator declarations are not allowed in this position");
         return invalid();
       }
-      return parse_function_decl(fs, false, false, false);
+      // It is scoped as if it stood alone in a block.
+      push_scope(false);
+      Node* fn = parse_function_decl(fs, false, false, false);
+      pop_scope();
+      return fn;
     }
+    forbid_labelled_function_ = true;
     return parse_statement();
   };
   n->consequent = body();
@@ -416,6 +429,7 @@ Node* Parser::parse_loop_body(Pos loop_start) {
   (void)loop_start;
   bool saved = ctx_.in_iteration;
   ctx_.in_iteration = true;
+  forbid_labelled_function_ = true;
   Node* body = parse_statement();
   ctx_.in_iteration = saved;
   return body;
@@ -462,6 +476,12 @@ Node* Parser::parse_for() {
     is_await = true;
   }
   expect(Tok::LParen);
+  // A lexical declaration in the head is scoped to the loop.
+  push_scope(false);
+  struct PopScope {
+    Parser* p;
+    ~PopScope() { p->pop_scope(); }
+  } pop_at_end{this};
   Node* init = nullptr;
   Pos is = start();
   bool init_is_decl = false;
@@ -665,12 +685,18 @@ Node* Parser::parse_try() {
     Pos cs = start();
     next();
     CatchClause* c = mk<CatchClause>(cs);
+    push_scope(false);
     if (eat(Tok::LParen)) {
       c->param = parse_binding_pattern();
+      declare_pattern(c->param,
+                      c->param->kind == NodeKind::Ident ? DECL_CATCH_SIMPLE : DECL_CATCH_PATTERN);
       if (opt_.typescript && eat(Tok::Colon)) c->type_ann = parse_type();
       expect(Tok::RParen);
     }
+    block_reuses_scope_ = track_scopes_ && at(Tok::LBrace);
     c->body = parse_block();
+    block_reuses_scope_ = false;
+    pop_scope();
     if (!failed_ && c->param) {
       // The catch parameter may not be redeclared lexically in the block.
       std::vector<Ident*> names;
@@ -720,6 +746,7 @@ Node* Parser::parse_switch() {
   expect(Tok::LBrace);
   bool saved = ctx_.in_switch;
   ctx_.in_switch = true;
+  push_scope(false);
   std::size_t m = mark();
   bool seen_default = false;
   while (!at(Tok::RBrace) && !at(Tok::Eof)) {
@@ -748,6 +775,7 @@ Node* Parser::parse_switch() {
     push(done(c));
   }
   n->cases = take(m);
+  pop_scope();
   ctx_.in_switch = saved;
   expect(Tok::RBrace);
   return done(n);
@@ -764,12 +792,15 @@ Node* Parser::parse_with() {
   expect(Tok::LParen);
   n->object = parse_expression();
   expect(Tok::RParen);
+  forbid_labelled_function_ = true;
   n->body = parse_statement();
   return done(n);
 }
 
 Node* Parser::parse_labeled_or_expression() {
   Pos s = start();
+  bool forbid_labelled_function = forbid_labelled_function_;
+  forbid_labelled_function_ = false;
   if (at(Tok::Name) && !(t().kw == Kw::Await && (ctx_.in_async || module_)) &&
       !(t().kw == Kw::Yield && (ctx_.in_generator || ctx_.strict)) &&
       !(is_reserved_word(t().kw) && !t().escaped) &&
@@ -790,6 +821,10 @@ Node* Parser::parse_labeled_or_expression() {
       LabeledStmt* st = mk<LabeledStmt>(s);
       st->label = label;
       if (at_kw(Kw::Function)) {
+        if (forbid_labelled_function) {
+          fail_here("A labelled function declaration cannot be the body of a control statement");
+          return invalid();
+        }
         if (ctx_.strict) {
           fail_here(
               "In strict mode code, functions can only be declared at top level or inside a block");
@@ -802,6 +837,7 @@ Node* Parser::parse_labeled_or_expression() {
         }
         st->body = parse_function_decl(start(), false, false, false);
       } else {
+        forbid_labelled_function_ = forbid_labelled_function;
         st->body = parse_statement();
       }
       labels_.pop_back();
@@ -933,6 +969,7 @@ Node* Parser::parse_import_decl(Pos s) {
       Pos ls = start();
       check_binding_name(t().value, t().kw, t().escaped, Span{start(), tok_end()});
       Ident* local = make_ident_from_token();
+      if (!(opt_.typescript && at(Tok::Eq))) declare_name(local, DECL_LEXICAL);
       if (opt_.typescript && at(Tok::Eq)) {
         scratch_.resize(m);
         return parse_import_equals(s, local, false, d->type_only);
@@ -953,6 +990,7 @@ Node* Parser::parse_import_decl(Pos s) {
         return invalid();
       }
       sp->local = make_ident_from_token();
+      declare_name(sp->local->as<Ident>(), DECL_LEXICAL);
       push(done(sp));
     } else if (at(Tok::LBrace)) {
       next();
@@ -1002,6 +1040,7 @@ Node* Parser::parse_import_decl(Pos s) {
           check_binding_name(id->name.view(), kw, text != id->name.view(), id->span);
           sp->local = id;
         }
+        declare_name(sp->local->as<Ident>(), DECL_LEXICAL);
         push(done(sp));
         if (!eat(Tok::Comma)) break;
       }

@@ -16,6 +16,7 @@ Parser::Parser(std::string_view text, Pos base, AstContext& cx, const ParseOptio
       module_(module) {
   scratch_.reserve(256);
   ctx_.in_ambient = options.declaration_file && options.typescript;
+  track_scopes_ = !options.typescript;
   if (module) {
     ctx_.strict = true;
     ctx_.top_level_await = true;
@@ -33,7 +34,9 @@ Speculation::Speculation(Parser& parser)
       cover_inits(parser.cover_inits_.size()),
       in_cond_consequent(parser.in_cond_consequent_),
       no_in(parser.no_in_),
-      no_conditional_types(parser.no_conditional_types_) {
+      no_conditional_types(parser.no_conditional_types_),
+      scope_depth(parser.scope_depth_),
+      scope_undo(parser.scope_undo_.size()) {
   ++p.speculating_;
 }
 
@@ -47,6 +50,17 @@ void Speculation::rollback() {
   p.in_cond_consequent_ = in_cond_consequent;
   p.no_in_ = no_in;
   p.no_conditional_types_ = no_conditional_types;
+  while (p.scope_undo_.size() > scope_undo) {
+    ScopeUndo u = p.scope_undo_.back();
+    p.scope_undo_.pop_back();
+    if (u.scope >= scope_depth) continue;  // that scope is discarded anyway
+    Scope& sc = p.scopes_[u.scope];
+    if (u.added)
+      sc.remove_last();
+    else if (std::uint8_t* k = sc.find(u.name))
+      *k = u.old_kind;
+  }
+  p.scope_depth_ = scope_depth;
   p.failed_ = false;
   p.error_ = ParseError{};
 }
@@ -189,9 +203,11 @@ Program* Parser::parse_program() {
   prog->has_shebang = lx_.has_shebang();
   prog->shebang = lx_.shebang();
   next();
+  push_scope(true);
   std::size_t m = mark();
   parse_directives_and_body(m, true, false, nullptr);
   prog->body = take(m);
+  pop_scope();
   if (!failed_ && !at(Tok::Eof)) unexpected();
   prog->is_module = module_;
   prog->span.end = lx_.pos_of(static_cast<std::uint32_t>(lx_.text().size()));

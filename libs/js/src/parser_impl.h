@@ -47,6 +47,84 @@ struct Label {
   bool is_loop;
 };
 
+// What a name is bound as in one scope (bits, a name may be both a parameter and a var).
+enum DeclKind : std::uint8_t {
+  DECL_VAR = 1,
+  DECL_LEXICAL = 2,
+  DECL_BLOCK_FUNCTION = 4,  // a sloppy-mode function declaration in a block
+  DECL_PARAM = 8,
+  DECL_CATCH_SIMPLE = 16,  // `catch (e)`: a `var e` inside is allowed
+  DECL_CATCH_PATTERN = 32,
+};
+
+// The names declared in one scope, for redeclaration errors. Small scopes are searched
+// linearly; large ones get an open-addressing index. Storage is kept across reuse, so steady
+// state parsing allocates nothing here.
+struct Scope {
+  bool function_top = false;
+  std::vector<std::pair<Atom, std::uint8_t>> names;
+  std::vector<std::uint32_t> index;  // position + 1 in names, 0 = empty; size a power of two
+
+  static constexpr std::size_t LINEAR_LIMIT = 16;
+
+  void clear(bool top) {
+    function_top = top;
+    names.clear();
+    index.clear();
+  }
+  static std::size_t hash(Atom a) {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(a.data()) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 20);
+  }
+  std::uint8_t* find(Atom name) {
+    if (index.empty()) {
+      for (auto& [n, k] : names)
+        if (n == name) return &k;
+      return nullptr;
+    }
+    std::size_t mask = index.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      std::uint32_t v = index[i];
+      if (v == 0) return nullptr;
+      if (names[v - 1].first == name) return &names[v - 1].second;
+    }
+  }
+  void insert_index(std::uint32_t pos) {
+    std::size_t mask = index.size() - 1;
+    std::size_t i = hash(names[pos].first) & mask;
+    while (index[i] != 0) i = (i + 1) & mask;
+    index[i] = pos + 1;
+  }
+  void rebuild_index() {
+    std::size_t size = 64;
+    while (size < names.size() * 2) size *= 2;
+    index.assign(size, 0);
+    for (std::uint32_t i = 0; i < names.size(); ++i) insert_index(i);
+  }
+  void add(Atom name, std::uint8_t kind) {
+    names.emplace_back(name, kind);
+    if (!index.empty()) {
+      if (names.size() * 2 > index.size())
+        rebuild_index();
+      else
+        insert_index(static_cast<std::uint32_t>(names.size() - 1));
+    } else if (names.size() > LINEAR_LIMIT) {
+      rebuild_index();
+    }
+  }
+  void remove_last() {
+    names.pop_back();
+    if (!index.empty()) rebuild_index();
+  }
+};
+
+struct ScopeUndo {
+  std::uint32_t scope;
+  Atom name;
+  std::uint8_t old_kind;
+  bool added;
+};
+
 // How a parenthesised arrow head looks from its first tokens.
 enum class Tri : std::uint8_t { False, True, Unknown };
 
@@ -213,6 +291,13 @@ class Parser {
   void check_binding_name(std::string_view name, Kw kw, bool escaped, Span span);
   void check_strict_assign_target(Node* target);
 
+  // ---- scopes (parse_function.cc): redeclaration errors of JavaScript code
+  void push_scope(bool function_top);
+  void pop_scope();
+  void declare_name(Ident* id, std::uint8_t kind);
+  void declare_pattern(Node* pattern, std::uint8_t kind);
+  void declare_function_name(Ident* id, bool is_async, bool is_generator);
+
   // ---- TypeScript (parse_typescript.cc)
   Node* parse_type();
   Node* parse_type_inner();
@@ -290,6 +375,15 @@ class Parser {
   // conditional type cannot start.
   bool no_conditional_types_ = false;
   Invalid* invalid_ = nullptr;
+  // Scope tracking (JavaScript only: TypeScript merges declarations and checks them later).
+  bool track_scopes_ = false;
+  std::vector<Scope> scopes_;
+  std::size_t scope_depth_ = 0;
+  std::vector<ScopeUndo> scope_undo_;
+  // The catch clause's scope is also the scope of its block.
+  bool block_reuses_scope_ = false;
+  // Set for the body of if, loops and with, where a labelled function is not allowed.
+  bool forbid_labelled_function_ = false;
   std::string buf_;
 };
 
@@ -309,6 +403,8 @@ struct Speculation {
   bool in_cond_consequent;
   bool no_in;
   bool no_conditional_types;
+  std::size_t scope_depth;
+  std::size_t scope_undo;
 };
 
 }  // namespace varlo::js::detail

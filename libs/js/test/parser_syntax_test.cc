@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"new new A()()", JS}, Case{"function f() { new.target }", JS},
         Case{"#!/usr/bin/env node\nx", JS}, Case{"<!-- comment\nx --> y", JS},
         Case{"if (a) function f() {}", JS}, Case{"a: function f() {}", JS},
+        Case{"var a; var a; function a() {} { function b() {} function b() {} } try {} catch (e) { "
+             "var e; }",
+             JS},
+        Case{"let a; { let a; } function f(a) { var a; } for (let i;;) { let i; }", JS},
+        Case{"let a = 1; let a = 2;", TS} /* TypeScript reports redeclarations in its checker */,
         Case{"x = /(?<n>a)|(?<n>b)/ + /\\p{Script=Greek}\\p{L}/u + /(?i:a)b/ + /]{/ + /\\1(a)/",
              JS}),
     [](const testing::TestParamInfo<Case>& i) { return std::to_string(i.index); });
@@ -187,7 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"x = /[z-a]/", JS, "Invalid regular expression: Range out of order in character class",
             8},
         Bad{"x = /(/", JS, "Invalid regular expression: Unterminated group", 6},
-        Bad{"x = /a/gg", JS, "Duplicate regular expression flag 'g'", 8}),
+        Bad{"x = /a/gg", JS, "Duplicate regular expression flag 'g'", 8},
+        Bad{"let a; let a;", JS, "Identifier 'a' has already been declared", 11},
+        Bad{"{ var a; const a = 1; }", JS, "Identifier 'a' has already been declared", 15},
+        Bad{"let a; { var a; }", JS, "Identifier 'a' has already been declared", 13},
+        Bad{"function f(a) { let a; }", JS, "Identifier 'a' has already been declared", 20},
+        Bad{"import a from 'm'; let a;", JS, "Identifier 'a' has already been declared", 23},
+        Bad{"switch (1) { case 1: let a; default: var a; }", JS,
+            "Identifier 'a' has already been declared", 41},
+        Bad{"try {} catch ([e]) { var e; }", JS, "Identifier 'e' has already been declared", 25},
+        Bad{"if (1) l: function f() {}", JS,
+            "A labelled function declaration cannot be the body of a control statement", 10}),
     [](const testing::TestParamInfo<Bad>& i) { return std::to_string(i.index); });
 
 TEST(ModuleDetection, ModuleExactlyWithImportOrExport) {
