@@ -51,7 +51,8 @@ class ConstantTable {
   // error at the identifier (its value may change from now on). Other values stay.
   void invalidate_identifier(const js::Ident& ident);
 
-  // A member expression written to: when its object is an identifier whose entry is a value,
+  // A member expression written to: when its object is an identifier (parentheses and
+  // TypeScript wrappers looked through) whose entry is a value,
   // the entry becomes an error at `blame` (the span of the writing expression).
   void invalidate_member_object(const js::MemberExpr& member, js::Span blame);
 
