@@ -76,6 +76,28 @@ void ConstantTracker::visit_here(Node*& slot) {
       visit_slot(e->right);
       return;
     }
+    case NodeKind::ForInStmt:
+    case NodeKind::ForOfStmt: {
+      // `for (o.a of xs)` assigns to its target on every iteration.
+      Node** left;
+      Node** right;
+      Node** body;
+      if (n->kind == NodeKind::ForInStmt) {
+        auto* f = n->as<js::ForInStmt>();
+        left = &f->left, right = &f->right, body = &f->body;
+      } else {
+        auto* f = n->as<js::ForOfStmt>();
+        left = &f->left, right = &f->right, body = &f->body;
+      }
+      if (*left != nullptr && (*left)->kind != NodeKind::VarDecl) {
+        visit_in_target(*left, (*left)->span);
+      } else {
+        visit_slot(*left);
+      }
+      visit_slot(*right);
+      visit_slot(*body);
+      return;
+    }
     case NodeKind::UpdateExpr: {
       auto* e = n->as<js::UpdateExpr>();
       visit_in_target(e->argument, e->span);

@@ -9,9 +9,11 @@
 //   identifier seen there that names a constant Array or Object withdraws it, at the identifier.
 // - A member read seen in call-argument mode is evaluated first; when it gives a value that is
 //   neither an Array nor an Object it is left alone (`f(config.name)` keeps `config`).
-// - The target of an assignment (compound ones included), the operand of `++`/`--` and the
-//   operand of `delete` are visited in assignment-target mode: every member expression there
-//   withdraws the constant at its object's root, at the span of the writing expression.
+// - The target of an assignment (compound ones included), the operand of `++`/`--`, the
+//   operand of `delete` and the target of a `for`-`in`/`of` head are visited in
+//   assignment-target mode: every member expression there withdraws the constant at its
+//   object's root (parentheses and TypeScript wrappers looked through), at the span of the
+//   writing expression.
 // - Names that are not references (non-computed property keys and member names, labels, meta
 //   properties) and TypeScript types are not visited.
 #pragma once
