@@ -299,7 +299,11 @@ void Printer::comments_in(Pos from, Pos to, bool own_line) {
     const bool own = own_line && !f.trailing;
     if (own && !line_start_ && !pending_newline_) newline();
     write_comment(f.comment, own);
-    flush_comment_space();
+    // Among statements, a line break follows a comment that ended the previous line.
+    if (f.trailing && own_line && space_after_comment_) {
+      space_after_comment_ = false;
+      pending_newline_ = true;
+    }
   }
 }
 
@@ -359,9 +363,11 @@ void Printer::statement_list(const NodeList& list, bool prologue, Pos close) {
   bool first = true;
   for (const Node* s : list) {
     if (s == nullptr) continue;
-    if (!first && !line_start_) newline();
+    // Comments since the previous statement: those on its line stay there.
+    if (prev != NO_POSITION && s->span.start != NO_POSITION) comments_in(prev, s->span.start, true);
+    // A block comment written on this line leads the statement and stays before it.
+    if (!first && !line_start_ && !space_after_comment_) newline();
     first = false;
-    if (!line_start_ && !pending_newline_ && prev != NO_POSITION) newline();
     const bool directive =
         prologue && s->kind == NodeKind::ExprStmt && static_cast<const ExprStmt*>(s)->is_directive;
     prologue_ = prologue;
@@ -628,9 +634,9 @@ void Printer::statement_inner(const Node* n) {
       Pos prev = s->span.start;
       for (const Node* c : s->cases) {
         const auto* sc = c->as<SwitchCase>();
-        if (!line_start_) newline();
         if (prev != NO_POSITION && sc->span.start != NO_POSITION)
           comments_in(prev, sc->span.start, true);
+        if (!line_start_ && !space_after_comment_) newline();
         if (!line_start_) newline();
         leading_comments(sc, true);
         mark(sc->span.start);
@@ -959,8 +965,8 @@ void Printer::class_(const Class& c) {
   indent();
   Pos prev = body->span.start;
   for (const Node* m : body->members) {
-    if (!line_start_) newline();
     if (prev != NO_POSITION && m->span.start != NO_POSITION) comments_in(prev, m->span.start, true);
+    if (!line_start_ && !space_after_comment_) newline();
     if (!line_start_ && !pending_newline_) newline();
     class_member(m);
     if (m->span.end != NO_POSITION) prev = m->span.end;

@@ -501,9 +501,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       for (std::uint32_t i = 0; i < props.size(); ++i) {
         const Node* e = props[i];
         if (multi) {
-          if (!line_start_) newline();
           if (prev != NO_POSITION && e->span.start != NO_POSITION)
             comments_in(prev, e->span.start, true);
+          if (!line_start_ && !space_after_comment_) newline();
           if (!line_start_ && !pending_newline_) newline();
         }
         if (n->kind == NodeKind::ObjectPattern) {

@@ -327,8 +327,8 @@ void Printer::type_members(const NodeList& members, Span span) {
   indent();
   Pos prev = span.start;
   for (const Node* m : members) {
-    if (!line_start_) newline();
     if (prev != NO_POSITION && m->span.start != NO_POSITION) comments_in(prev, m->span.start, true);
+    if (!line_start_ && !space_after_comment_) newline();
     if (!line_start_ && !pending_newline_) newline();
     type_member(m);
     if (m->span.end != NO_POSITION) prev = m->span.end;
@@ -784,9 +784,9 @@ bool Printer::ts_declaration(const Node* n) {
       Pos prev = d->span.start;
       for (std::uint32_t i = 0; i < d->members.size(); ++i) {
         const auto* m = d->members[i]->as<TsEnumMember>();
-        if (!line_start_) newline();
         if (prev != NO_POSITION && m->span.start != NO_POSITION)
           comments_in(prev, m->span.start, true);
+        if (!line_start_ && !space_after_comment_) newline();
         if (!line_start_ && !pending_newline_) newline();
         leading_comments(m, true);
         mark(m->span.start);
