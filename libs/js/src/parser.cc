@@ -208,10 +208,73 @@ Program* Parser::parse_program() {
   parse_directives_and_body(m, true, false, nullptr);
   prog->body = take(m);
   pop_scope();
+  if (!failed_ && module_ && track_scopes_) check_module_exports(prog);
   if (!failed_ && !at(Tok::Eof)) unexpected();
   prog->is_module = module_;
   prog->span.end = lx_.pos_of(static_cast<std::uint32_t>(lx_.text().size()));
   return prog;
+}
+
+void Parser::check_module_exports(Program* prog) {
+  // Exported names are unique, and a local export names a top-level binding.
+  std::vector<std::pair<std::string_view, Span>> exported;
+  auto add = [&](std::string_view name, Span span) {
+    for (const auto& e : exported)
+      if (e.first == name) {
+        fail(message_with("Duplicate export of '", name, "'"), span);
+        return;
+      }
+    exported.emplace_back(name, span);
+  };
+  auto name_of = [](Node* n) {
+    return n->kind == NodeKind::StrLit ? n->as<StrLit>()->value : n->as<Ident>()->name.view();
+  };
+  std::vector<Ident*> names;
+  for (Node* item : prog->body) {
+    if (failed_) return;
+    switch (item->kind) {
+      case NodeKind::ExportNamedDecl: {
+        ExportNamedDecl* e = item->as<ExportNamedDecl>();
+        if (e->declaration) {
+          names.clear();
+          Node* d = e->declaration;
+          if (d->kind == NodeKind::VarDecl) {
+            for (Node* v : d->as<VarDecl>()->declarations)
+              collect_bound_names(v->as<VarDeclarator>()->id, names);
+          } else if (d->kind == NodeKind::FunctionDecl && d->as<FunctionDecl>()->id) {
+            names.push_back(d->as<FunctionDecl>()->id->as<Ident>());
+          } else if (d->kind == NodeKind::ClassDecl && d->as<ClassDecl>()->id) {
+            names.push_back(d->as<ClassDecl>()->id->as<Ident>());
+          }
+          for (Ident* id : names) add(id->name.view(), id->span);
+          break;
+        }
+        for (Node* sn : e->specifiers) {
+          ExportSpecifier* sp = sn->as<ExportSpecifier>();
+          Node* out = sp->exported ? sp->exported : sp->local;
+          add(name_of(out), out->span);
+          if (failed_) return;
+          if (!e->source && sp->local->kind == NodeKind::Ident) {
+            Ident* local = sp->local->as<Ident>();
+            if (scopes_.empty() || scopes_[0].find(local->name) == nullptr) {
+              fail(message_with("Export '", local->name.view(), "' is not defined"), local->span);
+              return;
+            }
+          }
+        }
+        break;
+      }
+      case NodeKind::ExportDefaultDecl:
+      case NodeKind::ExportDefaultExpr:
+        add("default", item->span);
+        break;
+      case NodeKind::ExportAllDecl:
+        if (Node* ex = item->as<ExportAllDecl>()->exported) add(name_of(ex), ex->span);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 Node* Parser::parse_standalone_expression() {

@@ -133,6 +133,7 @@ class Parser {
   Parser(std::string_view text, Pos base, AstContext& cx, const ParseOptions& options, bool module);
 
   Program* parse_program();
+  void check_module_exports(Program* prog);
   Node* parse_standalone_expression();
 
   bool failed() const { return failed_; }

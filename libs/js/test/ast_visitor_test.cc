@@ -96,7 +96,8 @@ TEST(AstShape, ModuleItems) {
             "ImportDecl(ImportDefaultSpecifier(Ident:d) ImportSpecifier(Ident:a) "
             "ImportSpecifier(Ident:b Ident:c) ImportSpecifier(StrLit Ident:z) StrLit "
             "ObjectExpr(Property(Ident:type StrLit)))");
-  EXPECT_EQ(dump("export { a, b as default }; export * as ns from 'm'"),
+  EXPECT_EQ(dump("var a, b; export { a, b as default }; export * as ns from 'm'"),
+            "VarDecl(VarDeclarator(Ident:a) VarDeclarator(Ident:b)) "
             "ExportNamedDecl(ExportSpecifier(Ident:a) ExportSpecifier(Ident:b Ident:default)) "
             "ExportAllDecl(Ident:ns StrLit)");
   Parsed p = parse("import x from 'm' assert { type: 'json' }");

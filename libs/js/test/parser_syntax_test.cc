@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"switch (1) { case 1: let a; default: var a; }", JS,
             "Identifier 'a' has already been declared", 41},
         Bad{"try {} catch ([e]) { var e; }", JS, "Identifier 'e' has already been declared", 25},
+        Bad{"let a; export { a, a };", JS, "Duplicate export of 'a'", 19},
+        Bad{"export { b as c };", JS, "Export 'b' is not defined", 9},
+        Bad{"export default 1; export default 2;", JS, "Duplicate export of 'default'", 18},
         Bad{"if (1) l: function f() {}", JS,
             "A labelled function declaration cannot be the body of a control statement", 10}),
     [](const testing::TestParamInfo<Bad>& i) { return std::to_string(i.index); });
