@@ -504,6 +504,8 @@ Node* Parser::parse_arrow_from_ident(Ident* param, bool is_async, Pos s) {
 Node* Parser::try_parse_arrow(bool is_async, Pos s) {
   ArrowFunction* fn = nullptr;
   bool has_return_type = false;
+  const Pos head = start();
+  if (not_arrow_.count(head)) return nullptr;
   Speculation whole(*this);
   {
     Speculation sp(*this);
@@ -531,6 +533,7 @@ Node* Parser::try_parse_arrow(bool is_async, Pos s) {
     if (!failed_ && (!at(Tok::Arrow) || t().nl_before)) fail_here("Expected '=>'");
     if (failed_) {
       sp.rollback();
+      not_arrow_.insert(head);
       return nullptr;
     }
     if (is_async || true) {
@@ -556,6 +559,7 @@ Node* Parser::try_parse_arrow(bool is_async, Pos s) {
     Node* r = parse_arrow_body(fn, is_async);
     if (!failed_ && at(Tok::Colon)) return r;
     whole.rollback();
+    not_arrow_.insert(head);
     return nullptr;
   }
   return parse_arrow_body(fn, is_async);

@@ -737,10 +737,13 @@ bool Parser::can_follow_type_args_in_expression() {
 
 Node* Parser::try_parse_type_args_in_expression() {
   if (!at(Tok::Lt)) return nullptr;
+  const Pos at_lt = start();
+  if (not_type_args_.count(at_lt)) return nullptr;
   Speculation sp(*this);
   Node* ta = parse_type_args();
   if (!failed_ && can_follow_type_args_in_expression()) return ta;
   sp.rollback();
+  not_type_args_.insert(at_lt);
   return nullptr;
 }
 

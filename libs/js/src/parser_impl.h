@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "varlo/js/ast.h"
@@ -376,6 +377,11 @@ class Parser {
   // conditional type cannot start.
   bool no_conditional_types_ = false;
   Invalid* invalid_ = nullptr;
+  // Positions where an arrow head or expression type arguments were tried and failed: they are
+  // not tried again when an enclosing attempt re-parses the text, which keeps nested
+  // parentheses linear instead of exponential.
+  std::unordered_set<Pos> not_arrow_;
+  std::unordered_set<Pos> not_type_args_;
   // Scope tracking (JavaScript only: TypeScript merges declarations and checks them later).
   bool track_scopes_ = false;
   std::vector<Scope> scopes_;

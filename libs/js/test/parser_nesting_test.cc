@@ -42,6 +42,16 @@ TEST(DeepNesting, TypesAndJsx) {
   EXPECT_TRUE(parses("x = " + nest("<a>", "", "</a>", DEPTH), SourceType::JSX));
 }
 
+TEST(DeepNesting, NestedArrowCandidatesAreTriedOnce) {
+  // Each `(x = (` could start an arrow head; retrying every level from every enclosing attempt
+  // would take 2^depth steps.
+  EXPECT_TRUE(parses("y = " + nest("(a = ", "1", ")", 200)));
+  EXPECT_TRUE(parses("y = " + nest("(a = ", "1", ")", 200), SourceType::TSX));
+  // Type-argument candidates too; only termination matters here, not the verdict.
+  (void)parses("y = " + nest("f<(a = ", "1", ")>", 200), SourceType::TS);
+  EXPECT_FALSE(parses("y = " + nest("(a = ", "1", "", 200)));
+}
+
 TEST(DeepNesting, UnterminatedNestingFailsWithAnError) {
   AstContext cx;
   std::string code(DEPTH, '[');
