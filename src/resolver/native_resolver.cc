@@ -95,6 +95,7 @@ BResult<std::unique_ptr<NativeResolver>> build_native_resolver(std::string_view 
 
   auto native = std::make_unique<NativeResolver>();
   native->mode = options.mode;
+  native->answers_repeat = !options.fs && !options.module_dir_resolver;
   resolver::Resolver& core = native->core;
   core.cache = std::make_shared<resolver::Cache>(std::move(fs));
   core.project_root = core.cache->intern(project_root);

@@ -28,6 +28,11 @@ struct NativeResolver {
   // resolve calls in progress: a call made from inside a file-system callback can meet a
   // package.json whose load is still running, so only the outermost call stores facts.
   mutable unsigned active_calls = 0;
+  // No JavaScript runs during a resolution (no "fs", no "moduleDirResolver"): an answer then
+  // depends only on the call's fields and on facts the cache never refreshes, so a repeated
+  // call may be answered with the first call's result. A callback could answer differently
+  // each time, or call back into a resolution that meets a load still in progress.
+  bool answers_repeat = false;
 };
 
 // Builds the record from converted options: the file system, the cache, the mode defaults and

@@ -9,7 +9,8 @@ namespace varlo::resolver_binding {
 
 // Layout, in 16-bit units. A number is two units (low half first); a text is its length as a
 // number followed by its units.
-//   header: resolution kind + 1 (0 for none); flags (1 query, 2 side effects, 4 error);
+//   header: resolution kind + 1 (0 for none); flags (1 query, 2 side effects, 4 error,
+//           8 repeatable);
 //           module type; number of changed paths; number of creation entries
 //   texts:  the resolution's two texts; the query, when flagged; the changed paths; each
 //           creation entry as a tag unit (0 path, 1 file name above a directory, 2 glob) and
@@ -138,9 +139,9 @@ BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields)
   const auto& create = *fields.create;
   const resolver::Resolution* r = fields.resolution;
   s.push_back(static_cast<char16_t>(r != nullptr ? static_cast<unsigned>(r->kind()) + 1 : 0));
-  s.push_back(static_cast<char16_t>((fields.query != nullptr ? 1 : 0) |
-                                    (fields.side_effects ? 2 : 0) |
-                                    (fields.error != nullptr ? 4 : 0)));
+  s.push_back(
+      static_cast<char16_t>((fields.query != nullptr ? 1 : 0) | (fields.side_effects ? 2 : 0) |
+                            (fields.error != nullptr ? 4 : 0) | (fields.repeatable ? 8 : 0)));
   s.push_back(static_cast<char16_t>(fields.module_type));
   put_number(s, change.size());
   put_number(s, create.size());

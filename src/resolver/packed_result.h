@@ -27,6 +27,8 @@ struct ResultFields {
   uint32_t module_type = 0;
   const std::vector<resolver::InternedPath>* change = nullptr;
   const std::vector<resolver::FileCreateInvalidation>* create = nullptr;
+  // The same call will always get this same result (flag 8 of the packed header).
+  bool repeatable = false;
 };
 
 // Source of a JavaScript function expression `(packed) => result object` that decodes what

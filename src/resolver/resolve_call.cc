@@ -75,11 +75,14 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, Res
     explicit ActiveCall(const NativeResolver& n) : native(n) { ++native.active_calls; }
     ~ActiveCall() { --native.active_calls; }
   } active(native);
+  // Only the outermost call: a nested one can meet a load still in progress.
+  const bool repeatable = native.answers_repeat && native.active_calls == 1;
   resolver::Invalidations invalidations;
   Answer result = answer(native, options, type, invalidations);
   const resolver::Invalidations::Lists lists = invalidations.take();
 
   ResultFields fields;
+  fields.repeatable = repeatable;
   fields.change = &lists.file_change;
   fields.create = &lists.file_create;
   if (result.outcome) {

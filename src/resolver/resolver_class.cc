@@ -111,6 +111,18 @@ constexpr std::string_view kResolveSourceHead = R"JS(
   'use strict';
   const decode = )JS";
 constexpr std::string_view kResolveSourceTail = R"JS(;
+  // Packed answers the native side marked repeatable, per resolver, specifier type, parent and
+  // filename (calls without packageConditions only).
+  const answers = new WeakMap();
+  const remember = (self, specifierType, parent, filename, packed) => {
+    let byType = answers.get(self);
+    if (byType === undefined) answers.set(self, (byType = new Map()));
+    let byParent = byType.get(specifierType);
+    if (byParent === undefined) byType.set(specifierType, (byParent = new Map()));
+    let byName = byParent.get(parent);
+    if (byName === undefined) byParent.set(parent, (byName = new Map()));
+    byName.set(filename, packed);
+  };
   return function resolve(options) {
     if (typeof options !== 'object' || options === null) return decode(whole(this, options));
     const filename = options.filename;
@@ -119,7 +131,15 @@ constexpr std::string_view kResolveSourceTail = R"JS(;
     if (typeof specifierType !== 'string') return fieldError(this, 1, specifierType);
     const parent = options.parent;
     if (typeof parent !== 'string') return fieldError(this, 2, parent);
-    return decode(fields(this, filename, specifierType, parent, options.packageConditions));
+    const packageConditions = options.packageConditions;
+    if (packageConditions !== undefined) {
+      return decode(fields(this, filename, specifierType, parent, packageConditions));
+    }
+    const known = answers.get(this)?.get(specifierType)?.get(parent)?.get(filename);
+    if (known !== undefined) return decode(known);
+    const packed = fields(this, filename, specifierType, parent, undefined);
+    if ((packed.charCodeAt(1) & 8) !== 0) remember(this, specifierType, parent, filename, packed);
+    return decode(packed);
   };
 })
 )JS";
