@@ -1,0 +1,108 @@
+'use strict';
+// Repeated resolve calls: the answer of a call already made is replayed, and must be the same
+// as a fresh resolution would give, in a new object, for exactly that resolver and call.
+const test = require('node:test');
+const assert = require('node:assert');
+
+const { Resolver } = require('..');
+const { tree } = require('./fixtures/resolver/tree.js');
+
+const t = tree({
+  'package.json': { name: 'app' },
+  'src/index.js': '',
+  'src/a.js': '',
+  'other/index.js': '',
+  'other/a.ts': '',
+  'node_modules/cond/package.json': {
+    name: 'cond',
+    exports: { '.': { worker: './worker.js', import: './import.js', require: './require.cjs' } },
+  },
+  'node_modules/cond/worker.js': '',
+  'node_modules/cond/import.js': '',
+  'node_modules/cond/require.cjs': '',
+  'one/pkg/package.json': { name: 'pkg', main: 'one.js' },
+  'one/pkg/one.js': '',
+  'two/pkg/package.json': { name: 'pkg', main: 'two.js' },
+  'two/pkg/two.js': '',
+});
+test.after(() => t.remove());
+
+const call = (filename, specifierType = 'esm', parent = t.p('src/index.js'), extra = {}) => ({
+  filename,
+  specifierType,
+  parent,
+  ...extra,
+});
+const fresh = (options, request) => new Resolver(t.root, options).resolve(request);
+
+test('a repeated call gets an equal result in a new object', () => {
+  const r = new Resolver(t.root, { mode: 2, packageExports: true });
+  for (const request of [call('./a'), call('./missing'), call('cond'), call('fs'), call('./a?x=1')]) {
+    const first = r.resolve(request);
+    const second = r.resolve(request);
+    assert.deepStrictEqual(second, first);
+    assert.deepStrictEqual(second, fresh({ mode: 2, packageExports: true }, request));
+    assert.deepStrictEqual(Object.keys(second), Object.keys(first));
+    assert.notStrictEqual(second, first);
+    assert.notStrictEqual(second.invalidateOnFileChange, first.invalidateOnFileChange);
+    assert.notStrictEqual(second.invalidateOnFileCreate, first.invalidateOnFileCreate);
+    first.invalidateOnFileCreate.push('changed by the caller');
+    first.resolution = null;
+    assert.deepStrictEqual(r.resolve(request), second);
+  }
+});
+
+test('answers are kept apart by resolver, specifier type, parent, filename and conditions', () => {
+  const node = new Resolver(t.root, { mode: 2, packageExports: true });
+  const bundler = new Resolver(t.root, { mode: 1, packageExports: true });
+  const requests = [
+    call('cond'),
+    call('cond', 'commonjs'),
+    call('cond', 'esm', t.p('src/index.js'), { packageConditions: ['worker'] }),
+    call('./a'),
+    call('./a', 'esm', t.p('other/index.js')),
+    call('./a', 'url'),
+    call('./a.js'),
+  ];
+  // Twice over, interleaved, so that every call after the first meets the others' answers.
+  for (let round = 0; round < 2; round++) {
+    for (const request of requests) {
+      for (const [r, options] of [
+        [node, { mode: 2, packageExports: true }],
+        [bundler, { mode: 1, packageExports: true }],
+      ]) {
+        assert.deepStrictEqual(r.resolve(request), fresh(options, request), JSON.stringify(request));
+      }
+    }
+  }
+  assert.strictEqual(node.resolve(call('cond')).resolution.value, t.p('node_modules/cond/import.js'));
+  assert.strictEqual(node.resolve(call('cond', 'commonjs')).resolution.value, t.p('node_modules/cond/require.cjs'));
+  assert.notStrictEqual(node.resolve(call('./a')).moduleType, bundler.resolve(call('./a')).moduleType);
+});
+
+test('a moduleDirResolver is asked again on every call', () => {
+  let dir = t.p('one/pkg');
+  let calls = 0;
+  const r = new Resolver(t.root, {
+    mode: 1,
+    packageExports: false,
+    moduleDirResolver() {
+      calls++;
+      return dir;
+    },
+  });
+  assert.strictEqual(r.resolve(call('pkg')).resolution.value, t.p('one/pkg/one.js'));
+  dir = t.p('two/pkg');
+  assert.strictEqual(r.resolve(call('pkg')).resolution.value, t.p('two/pkg/two.js'));
+  assert.strictEqual(calls, 2);
+});
+
+test('a failing call is not remembered as an answer', () => {
+  const r = new Resolver(t.root, { mode: 1, packageExports: false });
+  for (let i = 0; i < 2; i++) {
+    assert.throws(() => r.resolve(call('./a', 'custom')), { message: 'Unsupported specifier type: custom' });
+    assert.throws(() => r.resolve(call('./a', 'nope')), { message: 'Invalid specifier type: nope' });
+  }
+  assert.throws(() => Resolver.prototype.resolve.call({}, call('./a')), { code: 'InvalidArg' });
+  assert.strictEqual(r.resolve(call('./a')).resolution.value, t.p('src/a.js'));
+});
