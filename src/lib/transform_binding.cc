@@ -1,0 +1,181 @@
+#include "lib/transform_binding.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lib/macro_bridge.h"
+#include "napi/call.h"
+#include "napi/status.h"
+#include "napi/throw.h"
+#include "varlo/macros/transform.h"
+#include "varlo/support/work_stealing_pool.h"
+
+namespace varlo::transform_binding {
+
+namespace {
+
+using Outcome = Result<macros::TransformResult, macros::TransformFailure>;
+
+// Settles the promise of one transform from whichever thread finishes it. Dropping it without
+// an outcome (the job never ran) rejects the promise, so that no caller waits forever.
+class Completion {
+ public:
+  explicit Completion(napi_threadsafe_function tsfn) : tsfn_(tsfn) {}
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+  ~Completion() {
+    if (tsfn_ != nullptr) {
+      finish(unexpected(macros::TransformFailure{"the transform job ended without running"}));
+    }
+  }
+
+  void finish(Outcome outcome) {
+    if (tsfn_ == nullptr) return;
+    auto boxed = std::make_unique<Outcome>(std::move(outcome));
+    if (napi_call_threadsafe_function(tsfn_, boxed.get(), napi_tsfn_blocking) == napi_ok) {
+      static_cast<void>(boxed.release());  // owned by the settling call now
+    }
+    napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
+    tsfn_ = nullptr;
+  }
+
+ private:
+  napi_threadsafe_function tsfn_;
+};
+
+struct TransformJob {
+  macros::TransformInput input;
+  std::unique_ptr<Completion> completion;
+};
+
+napi::BResult<napi_value> result_object(napi_env env, const macros::TransformResult& result) {
+  VARLO_NAPI_TRY(napi_value object, napi::make_object(env));
+  VARLO_NAPI_TRY(napi_value code, napi::make_string_lossy(env, result.code));
+  VARLO_NAPI_TRY(napi_value map, napi::make_string_lossy(env, result.map));
+  VARLO_TRY_VOID(napi::set_property(env, object, "code", code));
+  VARLO_TRY_VOID(napi::set_property(env, object, "map", map));
+  return object;
+}
+
+void reject(napi_env env, napi_deferred deferred, napi::BindingError&& error) {
+  bool pending = false;
+  napi_value exception = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_get_and_clear_last_exception(env, &exception);
+  }
+  napi_value value = exception != nullptr ? exception : napi::error_value(env, std::move(error));
+  if (value == nullptr) napi_get_undefined(env, &value);
+  napi_reject_deferred(env, deferred, value);
+}
+
+void settle(napi_env env, napi_value, void* context, void* data) {
+  std::unique_ptr<Outcome> outcome(static_cast<Outcome*>(data));
+  if (env == nullptr || outcome == nullptr) return;  // the environment is gone
+  auto deferred = static_cast<napi_deferred>(context);
+  if (!*outcome) {
+    reject(env, deferred, napi::BindingError::generic(std::move(*outcome).error().message));
+    return;
+  }
+  auto object = result_object(env, outcome->value());
+  if (!object) {
+    reject(env, deferred, std::move(object).error());
+    return;
+  }
+  const napi_status status = napi_resolve_deferred(env, deferred, object.value());
+  if (status != napi_ok) {
+    reject(env, deferred, napi::BindingError(status, "Resolve deferred value failed"));
+  }
+}
+
+napi::BResult<js::SourceType> read_type(napi_env env, napi_value value) {
+  std::int32_t number = 0;
+  const napi_status status = napi_get_value_int32(env, value, &number);
+  if (status != napi_ok) {
+    napi_valuetype type = napi_undefined;
+    napi_typeof(env, value, &type);
+    const napi::BindingError inner(status, napi::type_mismatch("Number (32-bit integer)", type));
+    return unexpected(napi::BindingError(
+        status, "Failed to convert napi value into enum `Type`. " + inner.text()));
+  }
+  if (number < 0 || number > 3) {
+    return unexpected(napi::BindingError::invalid_arg(
+        "value `" + std::to_string(number) + "` does not match any variant of enum `Type`"));
+  }
+  return static_cast<js::SourceType>(number);
+}
+
+napi::BResult<napi_value> start_transform(napi_env env, napi_callback_info info) {
+  VARLO_NAPI_TRY(auto args, napi::get_call_args<5>(env, info));
+  TransformJob job;
+  VARLO_NAPI_TRY(job.input.type, read_type(env, args.argv[0]));
+  VARLO_NAPI_TRY(job.input.filename, napi::to_string(env, args.argv[1]));
+  VARLO_NAPI_TRY(job.input.code, napi::to_string(env, args.argv[2]));
+  VARLO_NAPI_TRY(auto callback, macro_bridge::JsMacroCallback::create(env, args.argv[3]));
+  job.input.macros = std::move(callback);
+
+  napi_value promise = nullptr;
+  napi_deferred deferred = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_create_promise(env, &deferred, &promise),
+                             "Failed to create the promise of `transform`"));
+  napi_value name = nullptr;
+  constexpr std::string_view resource = "varlo transform completion";
+  VARLO_TRY_VOID(
+      napi::check(napi_create_string_utf8(env, resource.data(), resource.size(), &name),
+                  "Failed to create the async resource name of the transform completion"));
+  napi_threadsafe_function tsfn = nullptr;
+  VARLO_TRY_VOID(
+      napi::check(napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, nullptr,
+                                                  nullptr, deferred, settle, &tsfn),
+                  "Failed to create the thread-safe function of the transform completion"));
+  job.completion = std::make_unique<Completion>(tsfn);
+
+  // If the pool cannot take the job it is destroyed unrun, and its completion rejects.
+  static_cast<void>(support::WorkStealingPool::global().spawn([job = std::move(job)]() mutable {
+    Outcome outcome = macros::run_transform(job.input);
+    job.input.macros.reset();
+    job.completion->finish(std::move(outcome));
+  }));
+  return promise;
+}
+
+napi_value transform(napi_env env, napi_callback_info info) {
+  auto promise = start_transform(env, info);
+  if (!promise) {
+    napi::throw_error(env, std::move(promise).error());
+    return nullptr;
+  }
+  return promise.value();
+}
+
+napi::BResult<void> define_type(napi_env env, napi_value exports) {
+  napi_value type = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_create_object(env, &type), "Failed to create napi object"));
+  static constexpr std::pair<const char*, std::int32_t> variants[] = {
+      {"JS", 0}, {"JSX", 1}, {"TS", 2}, {"TSX", 3}};
+  for (const auto& [key, number] : variants) {
+    napi_value value = nullptr;
+    VARLO_TRY_VOID(
+        napi::check(napi_create_int32(env, number, &value), "Failed to defined enum `Type`"));
+    VARLO_TRY_VOID(napi::check(napi_set_named_property(env, type, key, value),
+                               "Failed to defined enum `Type`"));
+  }
+  VARLO_TRY_VOID(napi::check(napi_set_named_property(env, exports, "Type", type),
+                             "Failed to defined enum `Type`"));
+  return {};
+}
+
+}  // namespace
+
+napi::BResult<void> register_exports(napi_env env, napi_value exports) {
+  napi_value fn = nullptr;
+  VARLO_TRY_VOID(
+      napi::check(napi_create_function(env, "transform", NAPI_AUTO_LENGTH, transform, nullptr, &fn),
+                  "Failed to register function `transform`"));
+  VARLO_TRY_VOID(napi::check(napi_set_named_property(env, exports, "transform", fn),
+                             "Failed to register function `transform`"));
+  return define_type(env, exports);
+}
+
+}  // namespace varlo::transform_binding
