@@ -257,3 +257,11 @@ export declare function transform(
   code: string,
   macroRunner: MacroRunner,
 ): Promise<TransformResult>;
+
+/**
+ * A macro runner that runs macros in this Node process: each macro module is loaded with
+ * `import()`, resolved from the directory of `filename` (the file being transformed), and the
+ * named export is called with the arguments (its promise is awaited). Rejects with kind 1 when
+ * the module cannot be loaded and kind 2 when the export is missing or throws.
+ */
+export declare function createMacroRunner(filename: string): MacroRunner;
