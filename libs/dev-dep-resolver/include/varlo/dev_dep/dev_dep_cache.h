@@ -1,0 +1,45 @@
+// Per-file results of the dev-dependency walk, kept for the life of one JavaScript Resolver.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "varlo/resolver/invalidations.h"
+
+namespace varlo::dev_dep {
+
+// Maps a file path (exact bytes, as the walk reached it) to that file's own record: the
+// conditions met while handling the file, with every dependency it led to as a change
+// condition. Entries are written once and never removed; readers may run on any thread.
+class DevDepCache {
+ public:
+  DevDepCache() = default;
+  DevDepCache(const DevDepCache&) = delete;
+  DevDepCache& operator=(const DevDepCache&) = delete;
+
+  // The stored record, or nullptr. A lookup allocates nothing.
+  std::shared_ptr<const resolver::Invalidations> find(std::string_view path) const;
+  // Keeps the first record stored under a path.
+  void insert(std::string_view path, std::shared_ptr<const resolver::Invalidations> record);
+  size_t size() const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations>, Hash, Equal>
+      entries_;
+};
+
+}  // namespace varlo::dev_dep

@@ -1,0 +1,26 @@
+#include "varlo/dev_dep/dev_dep_cache.h"
+
+#include <mutex>
+#include <utility>
+
+namespace varlo::dev_dep {
+
+std::shared_ptr<const resolver::Invalidations> DevDepCache::find(std::string_view path) const {
+  std::shared_lock lock(mutex_);
+  auto it = entries_.find(path);
+  return it == entries_.end() ? nullptr : it->second;
+}
+
+void DevDepCache::insert(std::string_view path,
+                         std::shared_ptr<const resolver::Invalidations> record) {
+  std::unique_lock lock(mutex_);
+  if (entries_.find(path) != entries_.end()) return;
+  entries_.emplace(std::string(path), std::move(record));
+}
+
+size_t DevDepCache::size() const {
+  std::shared_lock lock(mutex_);
+  return entries_.size();
+}
+
+}  // namespace varlo::dev_dep
