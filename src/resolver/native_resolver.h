@@ -8,6 +8,7 @@
 
 #include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
+#include "varlo/dev_dep/dev_dep_cache.h"
 #include "varlo/resolver/resolver.h"
 
 namespace varlo::resolver_binding {
@@ -33,6 +34,9 @@ struct NativeResolver {
   // call may be answered with the first call's result. A callback could answer differently
   // each time, or call back into a resolution that meets a load still in progress.
   bool answers_repeat = false;
+
+  // Per-file results of getInvalidations, kept for the life of the object.
+  mutable dev_dep::DevDepCache dev_dep_cache;
 };
 
 // Builds the record from converted options: the file system, the cache, the mode defaults and

@@ -7,6 +7,7 @@
 
 #include "napi/call.h"
 #include "napi/throw.h"
+#include "resolver/get_invalidations.h"
 #include "resolver/js_resolver_options.h"
 #include "resolver/native_resolver.h"
 #include "resolver/resolve_call.h"
@@ -194,10 +195,13 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   VARLO_TRY_VOID(napi::check(napi_get_named_property(env, cls, "prototype", &prototype),
                              "Failed to define class `Resolver`"));
   VARLO_NAPI_TRY(napi_value resolve_fn, make_resolve_function(env, data.get()));
+  VARLO_NAPI_TRY(napi_value get_invalidations_fn, make_get_invalidations_function(env));
   constexpr auto kMethod =
       static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
   const napi_property_descriptor methods[] = {
       {"resolve", nullptr, nullptr, nullptr, nullptr, resolve_fn, kMethod, nullptr},
+      {"getInvalidations", nullptr, nullptr, nullptr, nullptr, get_invalidations_fn, kMethod,
+       nullptr},
   };
   VARLO_TRY_VOID(napi::check(napi_define_properties(env, prototype, std::size(methods), methods),
                              "Failed to define class `Resolver`"));
