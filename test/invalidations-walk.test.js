@@ -9,8 +9,11 @@ const { spawnSync } = require('node:child_process');
 
 const { Resolver } = require('..');
 const { memfs } = require('./fixtures/resolver/memfs.js');
+const { writeProjects } = require('./fixtures/invalidations/projects.js');
 
-const fixtures = path.join(__dirname, 'fixtures', 'invalidations');
+const projects = writeProjects();
+test.after(() => projects.remove());
+const fixtures = projects.root;
 const app = path.join(fixtures, 'app');
 const config = path.join(app, 'varlo.config.js');
 
@@ -57,6 +60,9 @@ test('a configuration file lists every file it can load, and not itself', () => 
     'lazy/one.mjs',
     'lazy/two.mjs',
     'package.json',
+    'node_modules/fixture-plugin/package.json',
+    'node_modules/fixture-plugin/lib/main.js',
+    'node_modules/fixture-plugin/themes/dark.js',
   )) {
     assert.ok(change.has(file), `${file} missing from ${[...change].join(', ')}`);
   }
@@ -66,6 +72,7 @@ test('a configuration file lists every file it can load, and not itself', () => 
   assert.deepStrictEqual(sorted(globs(result)), [
     path.join(app, 'lazy/**/*.mjs'),
     path.join(app, 'locale/**'),
+    path.join(app, 'node_modules/fixture-plugin/themes/**'),
   ]);
   assert.strictEqual(result.invalidateOnStartup, false);
 });
@@ -75,6 +82,7 @@ test('every file Node loads through the configuration is a change condition', ()
   const script = `
     const config = require(${JSON.stringify(config)});
     config.locale('en'); config.locale('de'); config.locale('regional/ch');
+    config.themes.theme('dark');
     process.stdout.write(JSON.stringify(Object.keys(require.cache)));`;
   const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
   assert.strictEqual(run.status, 0, run.stderr);
