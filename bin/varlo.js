@@ -167,6 +167,13 @@ const COMMANDS = {
   },
 };
 
+require('./commands/invalidations.js').register(COMMANDS, {
+  parseArgs,
+  UsageError,
+  printInvalidations,
+  loadBinding,
+});
+
 function usage() {
   const lines = Object.values(COMMANDS).map((c) => `  varlo ${c.usage}\n      ${c.summary}`);
   return USAGE_HEAD + lines.join('\n') + '\n';

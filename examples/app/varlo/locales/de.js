@@ -1,0 +1,2 @@
+import { built as fallback } from './en.js';
+export const built = 'Gebaut' || fallback;
