@@ -174,6 +174,12 @@ Kw keyword_of(std::string_view w) {
   return Kw::None;
 }
 
+std::string_view keyword_text(Kw kw) {
+  for (const KwEntry& e : KEYWORDS)
+    if (e.kw == kw) return e.word;
+  return {};
+}
+
 std::string_view token_text(Tok t) {
   switch (t) {
     case Tok::Eof:
@@ -524,10 +530,7 @@ void Lexer::next() {
   tok_.nl_before = false;
   std::size_t first_pending = pending_.size();
   skip_trivia();
-  if (tok_.type == Tok::Error && !error_.empty() && pos_ == text_.size() && tok_.start != 0) {
-    // an unterminated comment
-  }
-  if (!error_.empty() && tok_.type == Tok::Error) return;
+  if (tok_.type == Tok::Error) return;  // an unterminated comment
   Pos key = pos_of(pos_);
   for (std::size_t i = first_pending; i < pending_.size(); ++i)
     if (!pending_[i].trailing) pending_[i].key = key;

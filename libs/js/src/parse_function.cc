@@ -265,7 +265,6 @@ void Parser::parse_function_body_into(Node** body, bool is_async, bool is_genera
   if (!failed_ && ctx_.strict && !was_strict && !simple_params) {
     fail("Illegal 'use strict' directive in function with non-simple parameter list", b->span);
   }
-  if (!failed_ && !simple_params && ctx_.strict && !was_strict) return;
   if (!failed_ && !was_strict && ctx_.strict)
     check_params(params, simple_params, true, is_arrow || is_method);
   expect(Tok::RBrace);

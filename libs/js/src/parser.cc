@@ -145,25 +145,7 @@ void Parser::expect_kw(Kw k) {
     return;
   }
   if (failed_) return;
-  std::string word;
-  for (int i = 0; i < 1; ++i) {
-  }
-  // Spell the keyword from its token: find it through a tiny reverse table.
-  static constexpr std::pair<Kw, std::string_view> NAMES[] = {{Kw::While, "while"},
-                                                              {Kw::From, "from"},
-                                                              {Kw::As, "as"},
-                                                              {Kw::Of, "of"},
-                                                              {Kw::In, "in"},
-                                                              {Kw::Catch, "catch"},
-                                                              {Kw::Function, "function"},
-                                                              {Kw::Extends, "extends"},
-                                                              {Kw::Require, "require"},
-                                                              {Kw::Target, "target"},
-                                                              {Kw::Meta, "meta"},
-                                                              {Kw::Is, "is"},
-                                                              {Kw::Namespace, "namespace"}};
-  for (auto& [kw, name] : NAMES)
-    if (kw == k) word = name;
+  std::string word(keyword_text(k));
   fail("Expected '" + word + "', got '" + describe_current() + "'", Span{start(), tok_end()});
 }
 

@@ -188,6 +188,8 @@ inline bool is_strict_reserved_word(Kw k) {
 
 // The keyword a word spells, or Kw::None.
 Kw keyword_of(std::string_view word);
+// The spelling of a keyword ("" for Kw::None).
+std::string_view keyword_text(Kw kw);
 // Source form of a punctuator or a description of other tokens, for messages.
 std::string_view token_text(Tok t);
 
