@@ -535,6 +535,22 @@ Node* Parser::parse_for() {
           return invalid();
         }
       }
+      if (is_of && d->var_kind == VarKind::Var && track_scopes_) {
+        // Annex B lets a var redeclare a simple catch parameter, but not as a for-of binding.
+        std::vector<Ident*> names;
+        collect_bound_names(v->id, names);
+        for (Ident* id : names) {
+          for (std::size_t si = scope_depth_; si-- > 0;) {
+            const std::uint8_t* k = scopes_[si].find(id->name);
+            if (k && (*k & DECL_CATCH_SIMPLE)) {
+              fail(message_with("Identifier '", id->name.view(), "' has already been declared"),
+                   id->span);
+              return invalid();
+            }
+            if (scopes_[si].function_top) break;
+          }
+        }
+      }
       if (!is_of && (d->var_kind == VarKind::Using || d->var_kind == VarKind::AwaitUsing)) {
         fail("'using' declarations are not allowed in for-in statements", init->span);
         return invalid();
