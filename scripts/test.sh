@@ -17,19 +17,24 @@ configure() {  # dir, extra cmake args...
   cmake -S . -B "$dir" -DVARLO_BUILD_ADDON=OFF "$@" >/dev/null
 }
 
+# Sanitizer builds: light optimisation and line tables only, which keeps reports readable and
+# the build short on small machines.
+san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
+
 stage "unit tests"
-configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The Release tree of the add-on already holds the compiled libraries: add the suites to it.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_TESTS=ON >/dev/null
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DVARLO_SANITIZE=address;undefined"
+configure build/asan "${san_flags[@]}" "-DVARLO_SANITIZE=address;undefined"
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 stage "concurrency tests under ThreadSanitizer"
-configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLO_SANITIZE=thread
+configure build/tsan "${san_flags[@]}" -DVARLO_SANITIZE=thread
 cmake --build build/tsan --target varlo_concurrency_tests -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R Concurrency
 
@@ -38,7 +43,7 @@ node --test test/
 
 stage "fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARLO_FUZZ=ON -DVARLO_BUILD_TESTS=OFF -DVARLO_BUILD_ADDON=OFF >/dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DVARLO_FUZZ=ON -DVARLO_BUILD_TESTS=OFF -DVARLO_BUILD_ADDON=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs"
 mkdir -p fuzz/artifacts
 for bin in build/fuzz/fuzz/fuzz_*; do
