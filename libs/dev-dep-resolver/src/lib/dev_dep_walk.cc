@@ -113,7 +113,8 @@ Result<void, WalkError> Engine::run() {
 }
 
 Result<void, WalkError> Engine::enter(std::string_view path) {
-  if (!walk_.visited_files.emplace(path).second) return {};
+  InternedPath file = cache().intern(path);
+  if (!walk_.visited_files.insert(file).second) return {};
   if (!is_walked_source(path)) return {};
 
   if (auto stored = walk_.cache.find(path)) {
@@ -125,7 +126,6 @@ Result<void, WalkError> Engine::enter(std::string_view path) {
   }
 
   auto own = std::make_shared<Invalidations>();
-  InternedPath file = cache().intern(path);
   auto type = resolver::resolve_module_type(walk_.esm_resolver, file, *own);
   if (!type) {
     return unexpected(WalkError{WalkError::Kind::Resolver, std::string(path),
@@ -164,9 +164,8 @@ Result<void, WalkError> Engine::enter(std::string_view path) {
 Result<void, WalkError> Engine::step(Frame& f) {
   if (f.replay) {
     if (f.next_dep < f.deps.size()) {
-      // Copied: entering may push frames.
-      const std::string dep(f.deps[f.next_dep++].path());
-      return enter(dep);
+      // The frame's list keeps the path record alive while deeper frames are pushed.
+      return enter(f.deps[f.next_dep++].path());
     }
     frames_.pop_back();
     return {};
@@ -188,11 +187,10 @@ Result<void, WalkError> Engine::step(Frame& f) {
 }
 
 Result<void, WalkError> Engine::enter_dependency(Frame& f, std::string_view path) {
-  InternedPath dep = cache().intern(path);
+  // The interned record owns its bytes, so the view stays valid while deeper frames are pushed.
+  const InternedPath dep = cache().intern(path);
   f.own->add_change(dep);
-  // `f` may move no more, but its members must not be used after the push.
-  const std::string owned_path(dep.path());
-  return enter(owned_path);
+  return enter(dep.path());
 }
 
 Result<void, WalkError> Engine::handle_import(Frame& f, const LexedImport& record) {

@@ -34,8 +34,9 @@ struct DevDepWalk {
 
   resolver::Resolver cjs_resolver;
   resolver::Resolver esm_resolver;
-  // Files (exact bytes) entered and absolute patterns enumerated during this walk.
-  StringSet visited_files;
+  // Files entered during this walk (interned: one record per exact byte string).
+  std::unordered_set<resolver::InternedPath, resolver::InternedPath::Hash> visited_files;
+  // Absolute patterns enumerated during this walk.
   StringSet visited_globs;
   DevDepCache& cache;
   // Everything collected; discard it when the walk fails.
