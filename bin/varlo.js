@@ -173,6 +173,7 @@ require('./commands/invalidations.js').register(COMMANDS, {
   printInvalidations,
   loadBinding,
 });
+require('./commands/macros.js').register(COMMANDS, { parseArgs, UsageError, loadBinding });
 
 function usage() {
   const lines = Object.values(COMMANDS).map((c) => `  varlo ${c.usage}\n      ${c.summary}`);

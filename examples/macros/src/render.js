@@ -1,0 +1,3 @@
+export function render(title, rule) {
+    return `${rule} ${title} ${rule}`;
+}
