@@ -1,0 +1,227 @@
+// Which calls are macro calls, the order they run in, what they receive and what replaces them.
+#include <string>
+#include <vector>
+
+#include "macro_pass_test_support.h"
+
+namespace varlo::macros::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* IMPORTS =
+    "import { a, b } from \"m\" with { type: \"macro\" };\n"
+    "import d from \"m\" with { type: \"macro\" };\n"
+    "import * as ns from \"n\" with { type: \"macro\" };\n";
+
+std::vector<std::string> calls_of(const std::string& body,
+                                  js::SourceType type = js::SourceType::JS) {
+  ScriptedCallback callback;
+  PassRun run(IMPORTS + body, callback, type);
+  EXPECT_THAT(run.errors(), IsEmpty()) << body;
+  return callback.describe_calls();
+}
+
+TEST(MacroCallShapes, DirectAndNamespaceCalls) {
+  EXPECT_THAT(calls_of("a(1); d(); b('x', true);"),
+              ElementsAre("m:a(1)", "m:default()", "m:b(\"x\", true)"));
+  EXPECT_THAT(calls_of("ns.f(); ns['g'](); const k = 'h'; ns[k](); ns[`i`](); ns['j' + 1]();"),
+              ElementsAre("n:f()", "n:g()", "n:h()", "n:i()", "n:j1()"));
+}
+
+TEST(MacroCallShapes, OtherCallsStayOrdinary) {
+  const char* ordinary[] = {
+      "ns();",
+      "ns[1]();",
+      "ns[u]();",
+      "ns[f()]();",
+      "a.x();",
+      "d.call(null);",
+      "new a();",
+      "new ns.f();",
+      "a`t`;",
+      "ns.f`t`;",
+      "a?.();",
+      "ns?.f();",
+      "ns.f?.();",
+      "(0, a)();",
+      "(a)();",
+      "x.a();",
+      "f(a);",
+      "const g = a;",
+      "class C extends D { constructor() { super(); } }",
+      "import('m');",
+      "other(1);",
+  };
+  for (const char* body : ordinary) {
+    SCOPED_TRACE(body);
+    ScriptedCallback callback;
+    PassRun run(IMPORTS + std::string(body), callback);
+    EXPECT_THAT(callback.calls, IsEmpty());
+    EXPECT_THAT(run.errors(), IsEmpty());
+    EXPECT_EQ(run.code(), reprint(body));
+  }
+}
+
+TEST(MacroCallShapes, ANamespaceKeyThatIsNotAStringIsNotEvaluatedAgainOrReported) {
+  ScriptedCallback callback;
+  PassRun run(std::string(IMPORTS) + "let k = 'f'; ns[k](); ns[true](); ns[1 + 'a'](2);", callback);
+  EXPECT_THAT(callback.describe_calls(), ElementsAre("n:1a(2)"));
+  EXPECT_THAT(run.errors(), IsEmpty());
+}
+
+TEST(MacroCallShapes, TypeScriptWrappersOfArgumentsAreLookedThrough) {
+  EXPECT_THAT(calls_of("a<string>(1 as number, <any>'s', { k: 2 } satisfies object, [3] as const);",
+                       js::SourceType::TS),
+              ElementsAre("m:a(1, \"s\", {k: 2}, [3])"));
+}
+
+#ifdef VARLO_TEST_HAS_SCOPES
+TEST(MacroCallShapes, ALocalBindingThatShadowsAMacroIsNotAMacroCall) {
+  EXPECT_THAT(calls_of(R"js(
+function f(a) { return a(1); }
+{ const b = () => 0; b(2); }
+const g = (ns) => ns.f(3);
+try {} catch (d) { d(4); }
+a(5);
+)js"),
+              ElementsAre("m:a(5)"));
+}
+#endif
+
+TEST(MacroCallShapes, CallsAreFoundAtAnyDepthInSourceOrder) {
+  EXPECT_THAT(calls_of(R"js(
+function f(p = a(1)) { return a(2); }
+class C { [a(3)] = a(4); static { a(5); } m() { return () => a(6); } }
+const t = `${a(7)}`;
+const j = <div x={a(8)}>{a(9)}</div>;
+if (a(10)) { for (const x of a(11)) while (a(12)) {} }
+export default a(13);
+)js"),
+              ElementsAre("m:a(1)", "m:a(2)", "m:a(3)", "m:a(4)", "m:a(5)", "m:a(6)", "m:a(7)",
+                          "m:a(8)", "m:a(9)", "m:a(10)", "m:a(11)", "m:a(12)", "m:a(13)"));
+}
+
+TEST(MacroCallOrder, ArgumentsRunBeforeTheCallAndPassTheirResults) {
+  ScriptedCallback callback;
+  callback.respond = [](const RecordedCall& c) -> MacroAnswer {
+    if (c.exported_name == "b") return MacroValue::number(c.arguments[0].as_number() * 10);
+    return MacroValue::string(c.describe());
+  };
+  PassRun run(std::string(IMPORTS) + "const v = a(b(1), [b(2)], { k: ns.f(b(3)) });", callback);
+  EXPECT_THAT(callback.describe_calls(), ElementsAre("m:b(1)", "m:b(2)", "m:b(3)", "n:f(30)",
+                                                     "m:a(10, [20], {k: \"n:f(30)\"})"));
+  EXPECT_EQ(run.code(), reprint(R"js(const v = 'm:a(10, [20], {k: "n:f(30)"})';)js"));
+}
+
+TEST(MacroCallOrder, AConstantHoldsTheConvertedResultOfItsInitialiser) {
+  ScriptedCallback callback({
+      MacroValue::array({MacroValue::number(1), MacroValue::string("s"), MacroValue::null()}),
+  });
+  PassRun run(
+      std::string(IMPORTS) + "const k = a(); const [first, ...rest] = k; b(k, first, rest);",
+      callback);
+  EXPECT_THAT(callback.describe_calls(),
+              ElementsAre("m:a()", "m:b([1, \"s\", null], 1, [\"s\", null])"));
+}
+
+TEST(MacroCallArguments, SpreadsAppendArrayElements) {
+  EXPECT_THAT(calls_of("a(...[1, 2], 3); const s = [4, [5]]; a(0, ...s, ...[]);"),
+              ElementsAre("m:a(1, 2, 3)", "m:a(0, 4, [5])"));
+}
+
+TEST(MacroCallArguments, ConstantsPassedToAMacroAreNotGivenAway) {
+  EXPECT_THAT(calls_of(R"js(
+const o = { x: 1 };
+a(o);
+f(a(o), o.x);
+b(o);
+const n = 5;
+f(n);
+a(n);
+)js"),
+              ElementsAre("m:a({x: 1})", "m:a({x: 1})", "m:b({x: 1})", "m:a(5)"));
+}
+
+TEST(MacroCallArguments, OrdinaryCallsAndWritesWithdrawConstants) {
+  const std::string body = R"js(
+const o = { x: 1 };
+f(o);
+a(o);
+const p = { x: 1 };
+p.x += 1;
+a(p);
+const q = { x: { y: 1 } };
+a(q);
+q.x.y = 2;
+)js";
+  const std::string src = IMPORTS + body;
+  ScriptedCallback callback;
+  PassRun run(src, callback);
+  EXPECT_THAT(callback.describe_calls(), ElementsAre("m:a({x: {y: 1}})"));
+  EXPECT_THAT(run.describe_errors(),
+              ElementsAre("EvaluationError: o@" + std::to_string(offset_of(src, "f(o)") + 2),
+                          "EvaluationError: " + at(src, "p.x += 1")));
+}
+
+TEST(MacroCallLocation, LineAndDisplayColumnOfTheCallStart) {
+  const std::string src = std::string(IMPORTS) +
+                          "a();\n"
+                          "\t\tb();\n"
+                          "x = \"\xE6\xBC\xA2\xE5\xAD\x97\" + a();\n"
+                          "y = \"e\xCC\x81\" + b();\n"
+                          "z = f(\n  ns.f());\n";
+  ScriptedCallback callback;
+  PassRun run(src, callback);
+  ASSERT_EQ(callback.calls.size(), 5u);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> positions;
+  for (const auto& c : callback.calls) positions.emplace_back(c.line, c.column);
+  EXPECT_THAT(positions, ElementsAre(std::pair(4u, 0u), std::pair(5u, 8u), std::pair(6u, 13u),
+                                     std::pair(7u, 10u), std::pair(9u, 2u)));
+}
+
+TEST(MacroCallReplacement, ValuesBecomeExpressions) {
+  MacroObject keys;
+  keys.insert_or_assign("my-key", MacroValue::number(1));
+  keys.insert_or_assign("ok", MacroValue::array({MacroValue::boolean(false), MacroValue::null()}));
+  keys.insert_or_assign("class", MacroValue::regex("a+", "gi"));
+  ScriptedCallback callback({
+      MacroValue::object(keys),
+      MacroValue::undefined(),
+      MacroValue::function("(x) => x + 1"),
+      MacroValue::number(-2.5),
+      MacroValue::string("line\nbreak \"q\""),
+      MacroValue::object(),
+  });
+  PassRun run(std::string(IMPORTS) +
+                  "const o = a(); b(); export const f = d(), n = ns.n() * 2;\n"
+                  "x = a() + 'z'; a();",
+              callback);
+  EXPECT_THAT(run.errors(), IsEmpty());
+  EXPECT_EQ(run.code(), reprint(R"js(const o = { "my-key": 1, ok: [false, null], "class": /a+/gi };
+undefined;
+export const f = (x) => x + 1, n = -2.5 * 2;
+x = 'line\nbreak "q"' + 'z';
+({});
+)js"));
+}
+
+TEST(MacroCallReplacement, TheRewrittenProgramParsesAgain) {
+  ScriptedCallback callback;
+  callback.respond = [](const RecordedCall& c) -> MacroAnswer {
+    if (c.exported_name == "a") return MacroValue::function("function () { return 1; }");
+    MacroObject o;
+    o.insert_or_assign("k", MacroValue::number(1));
+    return MacroValue::object(o);
+  };
+  PassRun run(std::string(IMPORTS) + "a()(); b().k; new (a())(); a``; `${b()}`; (a(), b());",
+              callback);
+  EXPECT_THAT(run.errors(), IsEmpty());
+  std::string code = run.code();
+  EXPECT_EQ(reprint(code), code);
+  EXPECT_EQ(code.find("a()"), std::string::npos) << code;
+}
+
+}  // namespace
+}  // namespace varlo::macros::testing
