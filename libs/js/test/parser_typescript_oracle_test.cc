@@ -1,6 +1,7 @@
 // TypeScript's own parser (the `typescript` package, run in Node) decides which TypeScript
 // inputs are valid; our parser must agree on each of these inputs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,9 @@ const TsCase CASES[] = {
     {"export = ;", false},
     {"let k = a ? (b) : c => d : e : f;", false},
     {"type L = keyof;", false},
+    {"<T>(x: T) => x;", true},
+    {"let m = <a>}</a>;", true},
+    {"let n = <a>></a>;", true},
 };
 
 std::string escape_json(std::string_view s) {
