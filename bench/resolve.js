@@ -78,13 +78,22 @@ function collectWorkload() {
 
 const EXTENSIONS = ['.js', '.json', '.node'];
 
-function varloRunner() {
+// varlo replays the answer of a call it has already made; `replay: false` passes an empty
+// packageConditions list, which changes no answer but makes every call resolve again through
+// the warm path cache, so the cache's own speed shows too.
+function varloRunner({ replay = true } = {}) {
   const { Resolver } = require(path.join(benchDir, '..', 'index.js'));
+  const conditions = replay ? undefined : [];
   return {
-    name: 'varlo',
+    name: replay ? 'varlo' : 'varlo (no replay)',
     create: () => new Resolver(dataDir, { mode: 2, packageExports: true }),
     resolve: (r, w) => {
-      const res = r.resolve({ filename: w.specifier, specifierType: w.kind, parent: w.parent });
+      const res = r.resolve({
+        filename: w.specifier,
+        specifierType: w.kind,
+        parent: w.parent,
+        packageConditions: conditions,
+      });
       if (res.error !== undefined) return null;
       return res.resolution.type === 'Path' ? res.resolution.value : `builtin:${res.resolution.value?.module ?? res.resolution.type}`;
     },
@@ -208,9 +217,9 @@ async function main() {
   const work = await collectWorkload();
   const runners = [varloRunner(), oxcRunner(), enhancedRunner()];
   const memory = varloMemory(runners[0], work);
-  const results = runners.map((r) => measure(r, work));
+  const results = [...runners, varloRunner({ replay: false })].map((r) => measure(r, work));
   const agree = agreement(runners, work);
-  const [v, oxc, enh] = results;
+  const [v, oxc, enh, noReplay] = results;
   const report = {
     specifiers: work.length,
     importers: new Set(work.map((w) => w.parent)).size,
@@ -221,6 +230,7 @@ async function main() {
       warmVsOxc: v.warm / oxc.warm,
       coldVsEnhanced: v.cold / enh.cold,
       warmVsEnhanced: v.warm / enh.warm,
+      noReplayWarmVsOxc: noReplay.warm / oxc.warm,
     },
     memory: { rssBytes: memory.bytes, resolvedPaths: memory.paths, bytesPerPath: memory.bytes / memory.paths },
     agreement: { same: agree.same, of: work.length, sample: agree.sample },
@@ -232,11 +242,12 @@ async function main() {
   const fmt = (n) => Math.round(n).toLocaleString('en-US').padStart(12);
   console.log(`workload: ${report.specifiers} specifiers from ${report.importers} files in ${dataDir}`);
   console.log(`best of ${rounds} rounds, resolutions per second:`);
-  console.log(`${'resolver'.padEnd(18)}${'cold'.padStart(12)}${'warm'.padStart(12)}   found`);
-  for (const r of results) console.log(`${r.name.padEnd(18)}${fmt(r.cold)}${fmt(r.warm)}   ${r.found}`);
+  console.log(`${'resolver'.padEnd(20)}${'cold'.padStart(12)}${'warm'.padStart(12)}   found`);
+  for (const r of results) console.log(`${r.name.padEnd(20)}${fmt(r.cold)}${fmt(r.warm)}   ${r.found}`);
   const x = (n) => `${n.toFixed(2)}x`;
   console.log(`varlo vs oxc-resolver:     cold ${x(report.ratios.coldVsOxc)}, warm ${x(report.ratios.warmVsOxc)}`);
   console.log(`varlo vs enhanced-resolve: cold ${x(report.ratios.coldVsEnhanced)}, warm ${x(report.ratios.warmVsEnhanced)}`);
+  console.log(`varlo without answer replay vs oxc-resolver: warm ${x(report.ratios.noReplayWarmVsOxc)}`);
   console.log(
     `varlo cache memory: ${(memory.bytes / 1024 / 1024).toFixed(1)} MiB RSS for ${memory.paths} resolved paths ` +
       `(${Math.round(report.memory.bytesPerPath)} bytes per path)`,

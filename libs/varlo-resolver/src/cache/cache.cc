@@ -13,8 +13,9 @@ Cache::~Cache() {
   // Slots can refer back to their own record (a path that is its own canonical form, a
   // package.json record holding its path), so empty them before the records are released.
   for (Shard& shard : shards_) {
-    for (auto& rec : shard.table) {
-      if (!rec) continue;
+    for (Slot& slot : shard.table) {
+      PathRecord* rec = slot.rec.get();
+      if (rec == nullptr) continue;
       rec->canonical_.reset();
       rec->package_json_.reset();
       rec->tsconfig_.reset();
@@ -27,29 +28,29 @@ const std::shared_ptr<PathRecord>* Cache::find(const Shard& shard, uint64_t hash
   if (shard.table.empty()) return nullptr;
   const size_t mask = shard.table.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-    const auto& rec = shard.table[i];
-    if (!rec) return nullptr;
-    if (rec->hash_ == hash && rec->path_.size() == path.size() && rec->path_ == path) return &rec;
+    const Slot& slot = shard.table[i];
+    if (!slot.rec) return nullptr;
+    if (slot.hash == hash && slot.rec->path_ == path) return &slot.rec;
   }
 }
 
 void Cache::insert_new(Shard& shard, std::shared_ptr<PathRecord> rec) {
   if ((shard.count + 1) * 4 > shard.table.size() * 3) {
-    std::vector<std::shared_ptr<PathRecord>> bigger(shard.table.empty() ? 64
-                                                                        : shard.table.size() * 2);
+    std::vector<Slot> bigger(shard.table.empty() ? 64 : shard.table.size() * 2);
     const size_t mask = bigger.size() - 1;
-    for (auto& old : shard.table) {
-      if (!old) continue;
-      size_t i = static_cast<size_t>(old->hash_) & mask;
-      while (bigger[i]) i = (i + 1) & mask;
+    for (Slot& old : shard.table) {
+      if (!old.rec) continue;
+      size_t i = static_cast<size_t>(old.hash) & mask;
+      while (bigger[i].rec) i = (i + 1) & mask;
       bigger[i] = std::move(old);
     }
     shard.table = std::move(bigger);
   }
   const size_t mask = shard.table.size() - 1;
-  size_t i = static_cast<size_t>(rec->hash_) & mask;
-  while (shard.table[i]) i = (i + 1) & mask;
-  shard.table[i] = std::move(rec);
+  const uint64_t hash = rec->hash_;
+  size_t i = static_cast<size_t>(hash) & mask;
+  while (shard.table[i].rec) i = (i + 1) & mask;
+  shard.table[i] = Slot{hash, std::move(rec)};
   ++shard.count;
 }
 

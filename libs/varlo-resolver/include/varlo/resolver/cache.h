@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <string_view>
@@ -39,10 +40,15 @@ class Cache {
   static constexpr size_t SHARD_BITS = 6;
   static constexpr size_t SHARD_COUNT = size_t{1} << SHARD_BITS;
 
-  // Open addressing with linear probing; the table length is a power of two.
+  // Open addressing with linear probing; the table length is a power of two. Each slot keeps
+  // its record's hash, so a probe touches a record only when the hashes match.
+  struct Slot {
+    uint64_t hash = 0;
+    std::shared_ptr<PathRecord> rec;
+  };
   struct Shard {
     mutable std::shared_mutex mutex;
-    std::vector<std::shared_ptr<PathRecord>> table;
+    std::vector<Slot> table;
     size_t count = 0;
   };
 
