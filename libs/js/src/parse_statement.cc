@@ -867,6 +867,8 @@ Node* Parser::parse_labeled_or_expression() {
     fail("Invalid shorthand property initializer", cover_inits_.back()->span);
     return invalid();
   }
+  // The statement is complete: no spread of it can still become a rest element.
+  if (speculating_ == 0) spread_with_comma_.clear();
   semicolon();
   return done(st);
 }
