@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <unordered_set>
 #include <utility>
 
 #include "varlo/resolver/utf8.h"
@@ -119,11 +120,23 @@ Result<std::vector<std::string>, support::GlobEnumerateError> enumerate_glob(
   auto matches = support::glob_enumerate(glob.enumerated);
   if (!matches) return unexpected(std::move(matches).error());
   std::vector<std::string> files;
+  // A final `**` matches a directory and every directory below it; listing the files below
+  // the topmost one already covers the rest.
+  std::unordered_set<std::string> expanded;
+  auto below_expanded = [&](std::string_view dir) {
+    for (size_t slash = dir.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = dir.rfind('/', slash - 1)) {
+      if (expanded.count(std::string(dir.substr(0, slash)))) return true;
+    }
+    return false;
+  };
   for (std::string& match : *matches) {
     if (!is_directory(match)) {
       files.push_back(std::move(match));
       continue;
     }
+    if (below_expanded(match)) continue;
+    expanded.insert(match);
     std::string below;
     append_literal_for_enumeration(match, below);
     below.append(match.back() == '/' ? "**/*" : "/**/*");
