@@ -335,5 +335,51 @@ TEST_F(PackageResolutionTest, BuiltinsAndSchemes) {
       "/p/node_modules/react/index.js");
 }
 
+TEST_F(PackageResolutionTest, AliasTargetsKeepTheConditionsOfTheAliasedImport) {
+  // The nested request of an alias is written as require() in the package.json, yet it keeps
+  // the conditions of the import being aliased, and its per-call names.
+  fs_->file("/p/package.json", R"({"alias": {"x": "cond", "y/*": "cond/$1"}})");
+  fs_->file("/p/node_modules/cond/package.json", R"({"exports": {
+      ".": {"import": "./i.js", "require": "./r.js"},
+      "./sub": {"my-env": "./custom.js", "import": "./si.js", "require": "./sr.js"}}})");
+  for (const char* f : {"i.js", "r.js", "si.js", "sr.js", "custom.js"}) {
+    fs_->file(std::string("/p/node_modules/cond/") + f);
+  }
+  struct C {
+    const char* specifier;
+    SpecifierType type;
+    CallConditions conditions;
+    const char* path;
+  };
+  for (const C& c : {
+           C{"x", SpecifierType::Esm, {}, "/p/node_modules/cond/i.js"},
+           C{"x", SpecifierType::CommonJS, {}, "/p/node_modules/cond/r.js"},
+           C{"y/sub", SpecifierType::Esm, {}, "/p/node_modules/cond/si.js"},
+           C{"y/sub", SpecifierType::CommonJS, {}, "/p/node_modules/cond/sr.js"},
+           C{"y/sub", SpecifierType::Esm,
+             CallConditions::from_names(std::vector<std::string>{"my-env"}),
+             "/p/node_modules/cond/custom.js"},
+       }) {
+    EXPECT_EQ(fixture::resolve(bundler(), c.specifier, "/p/src/x.js", c.type, c.conditions).path(),
+              c.path)
+        << c.specifier;
+  }
+}
+
+TEST_F(PackageResolutionTest, RootAliasWinsOverTheEnclosingPackage) {
+  fs_->file("/p/package.json", R"({"alias": {"react": "./root-react.js"}})");
+  fs_->file("/p/root-react.js");
+  fs_->file("/p/lib/package.json",
+            R"({"alias": {"react": "./lib-react.js", "lodash": "./lib-lodash.js"}})");
+  fs_->file("/p/lib/lib-react.js");
+  fs_->file("/p/lib/lib-lodash.js");
+  fs_->file("/p/lib/x.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "react", "/p/lib/x.js").path(), "/p/root-react.js");
+  EXPECT_EQ(fixture::resolve(bundler(), "lodash", "/p/lib/x.js").path(), "/p/lib/lib-lodash.js");
+  // Outside that package only the root's map applies.
+  EXPECT_EQ(fixture::resolve(bundler(), "lodash", "/p/src/x.js").path(),
+            "/p/node_modules/lodash/lodash.js");
+}
+
 }  // namespace
 }  // namespace varlo::resolver
