@@ -347,3 +347,32 @@ test('side effects and module type come with their conditions on every resolutio
     assert.ok(res.invalidateOnFileChange.includes(t.p('package.json')));
   }
 });
+
+test('a package.json that fails to load next to the resolved file turns the answer into its error', () => {
+  // Mode 2 finds the file without reading any package.json; the side-effects step then meets the
+  // broken one (and, for a .js file, so would the module type).
+  const bt = tree({
+    'package.json': {},
+    'src/x.js': '',
+    'bad/package.json': '{"type": "module",}',
+    'bad/a.js': '',
+    'bad/b.cjs': '',
+  });
+  try {
+    for (const mode of [1, 2]) {
+      const r = new Resolver(bt.root, { mode, packageExports: true });
+      for (const file of ['../bad/a.js', '../bad/b.cjs']) {
+        const res = r.resolve(esm(file, bt.p('src/x.js')));
+        assert.strictEqual(res.resolution, undefined, `${mode} ${file}`);
+        assert.strictEqual(res.sideEffects, true);
+        assert.strictEqual(res.moduleType, 0);
+        assert.strictEqual(res.error.type, 'JsonError');
+        assert.strictEqual(res.error.path, bt.p('bad/package.json'));
+        assert.strictEqual(res.error.message, 'trailing comma at line 1 column 19');
+        assert.ok(res.invalidateOnFileChange.includes(bt.p('bad/package.json')));
+      }
+    }
+  } finally {
+    bt.remove();
+  }
+});
