@@ -261,6 +261,14 @@ TEST_F(DriverRelativeTest, InvalidSpecifierStopsBeforeTheDisk) {
   EXPECT_EQ(a.error_kind(), ResolverError::Kind::InvalidSpecifier);
   EXPECT_TRUE(a.invalidations.empty());
   EXPECT_EQ(fs_->calls, before);
+  // A decoded package name of dots would name the parent of a node_modules directory.
+  fs_->file("/p/node_modules/react/index.js");
+  fs_->file("/p/x.js");
+  for (const char* dots : {"%2e%2e/x", "%2e%2e", "%2e/react/index.js"}) {
+    Answer d = fixture::resolve(bundler(), dots, "/p/src/x.js");
+    ASSERT_FALSE(d.ok()) << dots << " gave " << d.path();
+    EXPECT_EQ(d.error_kind(), ResolverError::Kind::InvalidSpecifier) << dots;
+  }
 }
 
 TEST_F(DriverRelativeTest, PathsWithoutParentsNeverStopTheProcess) {

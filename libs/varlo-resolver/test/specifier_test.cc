@@ -190,6 +190,13 @@ TEST(ParseSpecifier, Errors) {
       {"file://[::1/x", ESM, SpecifierError::url(UrlError::InvalidIpv6Address)},
       {"file://1.2.3.256/", ESM, SpecifierError::url(UrlError::InvalidIpv4Address)},
       {"file://xn--a/", ESM, SpecifierError::url(UrlError::IdnaError)},
+      // Decoded names that are dot segments would climb out of node_modules.
+      {"%2e%2e/x", ESM, SpecifierError::invalid_package_specifier()},
+      {"%2E%2E", ESM, SpecifierError::invalid_package_specifier()},
+      {"%2e/x", ESM, SpecifierError::invalid_package_specifier()},
+      {"@s/%2e%2e/x", ESM, SpecifierError::invalid_package_specifier()},
+      {"@s/../x", CJS, SpecifierError::invalid_package_specifier()},
+      {"@s/.", CJS, SpecifierError::invalid_package_specifier()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input));
@@ -198,9 +205,11 @@ TEST(ParseSpecifier, Errors) {
     EXPECT_EQ(r.error(), c.expected);
   }
   // npm: with the flag goes through the package-name rules.
-  auto npm = parse_specifier("npm:@scope", ESM, NPM);
-  ASSERT_FALSE(npm.has_value());
-  EXPECT_EQ(npm.error(), SpecifierError::invalid_package_specifier());
+  for (std::string_view text : {"npm:@scope", "npm:../x", "npm:%2e%2e"}) {
+    auto npm = parse_specifier(text, ESM, NPM);
+    ASSERT_FALSE(npm.has_value()) << text;
+    EXPECT_EQ(npm.error(), SpecifierError::invalid_package_specifier()) << text;
+  }
 }
 
 TEST(ParseSpecifier, BorrowsFromTheInputUnlessTextChanged) {
@@ -305,6 +314,17 @@ TEST(ParsePackageName, SplitsNameAndSubpath) {
   }
   EXPECT_FALSE(parse_package_name("@s").has_value());
   EXPECT_FALSE(parse_package_name("@").has_value());
+  for (std::string_view dots : {".", "..", "../x", "./x", "@s/..", "@s/../x", "@s/./x"}) {
+    EXPECT_FALSE(parse_package_name(dots).has_value()) << dots;
+  }
+  // Dots inside a longer name or in the subpath are ordinary text.
+  for (const C& c : {C{"..x", "..x", ""}, C{"a/../b", "a", "../b"}, C{"@../x", "@../x", ""},
+                     C{"@s/.p", "@s/.p", ""}}) {
+    auto r = parse_package_name(c.in);
+    ASSERT_TRUE(r.has_value()) << c.in;
+    EXPECT_EQ(r->name, c.name) << c.in;
+    EXPECT_EQ(r->subpath, c.subpath) << c.in;
+  }
 }
 
 TEST(Specifier, EqualityComparesKindAndText) {

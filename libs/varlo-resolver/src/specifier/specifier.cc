@@ -197,16 +197,32 @@ CowStr percent_decode(std::string_view text) {
   return CowStr(utf8::to_lossy(bytes));
 }
 
+namespace {
+
+// A name that is a dot segment would be joined to a node_modules directory as a path step and
+// name that directory or its parent ("%2e%2e/x" decodes to the name ".."), never a package.
+bool is_dot_segment(std::string_view s) {
+  return s == "." || s == "..";
+}
+
+}  // namespace
+
 Result<PackageName, SpecifierError> parse_package_name(std::string_view t) {
   if (t.empty() || t.front() != '@') {
     size_t slash = t.find('/');
+    std::string_view name = t.substr(0, slash);
+    if (is_dot_segment(name)) return unexpected(SpecifierError::invalid_package_specifier());
     if (slash == std::string_view::npos) return PackageName{t, {}};
-    return PackageName{t.substr(0, slash), t.substr(slash + 1)};
+    return PackageName{name, t.substr(slash + 1)};
   }
   size_t first = t.find('/');
   if (first == std::string_view::npos)
     return unexpected(SpecifierError::invalid_package_specifier());
   size_t second = t.find('/', first + 1);
+  if (is_dot_segment(t.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                          : second - first - 1))) {
+    return unexpected(SpecifierError::invalid_package_specifier());
+  }
   if (second == std::string_view::npos) return PackageName{t, {}};
   return PackageName{t.substr(0, second), t.substr(second + 1)};
 }
