@@ -166,6 +166,15 @@ TEST_F(WalkTest, EscapedLiteralTextMatchesItselfOnDisk) {
   EXPECT_EQ(r.change, paths({"pages/[id]/page.js", "a*b/one.js"}));
 }
 
+TEST_F(WalkTest, AQueryAfterTheLiteralPathIsNotPartOfTheGlob) {
+  write("config.mjs", "import('./theme.js?v=' + version);\n");
+  write("theme.js", "");
+  const Outcome r = walk("config.mjs");
+  ASSERT_TRUE(r.ok) << r.error->to_string();
+  EXPECT_TRUE(r.create.count("glob:" + path("theme.js")));
+  EXPECT_EQ(r.change, paths({"theme.js"}));
+}
+
 TEST_F(WalkTest, GlobsBelowADirectoryWithMetacharactersInItsName) {
   write("[app]/config.js", "require('./plugins/' + name);\n");
   write("[app]/plugins/one.js", "");

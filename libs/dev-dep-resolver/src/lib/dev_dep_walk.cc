@@ -40,6 +40,14 @@ resolver::Resolver make_resolver(const Resolver& base, resolver::Flags flags) {
 
 // Only JavaScript sources are read; files of any other extension are recorded by their
 // importer and left alone. A leading dot does not start an extension.
+// The pattern's path as parsed. An ES-module specifier ends its path at a `?` (the query),
+// which the pattern had escaped: the escape left behind names no character and is dropped.
+std::string_view without_dangling_escape(std::string_view path) {
+  size_t backslashes = 0;
+  while (backslashes < path.size() && path[path.size() - 1 - backslashes] == '\\') ++backslashes;
+  return backslashes % 2 == 1 ? path.substr(0, path.size() - 1) : path;
+}
+
 bool is_walked_source(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -228,11 +236,13 @@ Result<void, WalkError> Engine::handle_computed(Frame& f, const LexedImport& rec
   const resolver::Specifier& spec = parsed->specifier;
   switch (spec.kind()) {
     case resolver::Specifier::Kind::Relative:
-      glob = glob_below(parent_directory(f.file.path()),
-                        spec.get_if<resolver::Specifier::Relative>()->path.view());
+      glob =
+          glob_below(parent_directory(f.file.path()),
+                     without_dangling_escape(spec.get_if<resolver::Specifier::Relative>()->path));
       break;
     case resolver::Specifier::Kind::Absolute:
-      glob = glob_below("", spec.get_if<resolver::Specifier::Absolute>()->path.view());
+      glob = glob_below(
+          "", without_dangling_escape(spec.get_if<resolver::Specifier::Absolute>()->path));
       break;
     case resolver::Specifier::Kind::Package: {
       const auto* package = spec.get_if<resolver::Specifier::Package>();
@@ -243,7 +253,7 @@ Result<void, WalkError> Engine::handle_computed(Frame& f, const LexedImport& rec
       if (!resolved) return {};
       auto* found = std::get_if<resolver::Resolution::Path>(&resolved->resolution.value);
       if (found == nullptr) return {};
-      glob = glob_below(parent_directory(found->path), package->subpath.view());
+      glob = glob_below(parent_directory(found->path), without_dangling_escape(package->subpath));
       break;
     }
     default:
