@@ -1115,8 +1115,9 @@ Node* Parser::parse_export_decl(Pos s) {
         next();
         type_only = true;
       }
-      Ident* id = parse_binding_ident()->as<Ident>();
-      return parse_import_equals(s, id, true, type_only);
+      Node* id = parse_binding_ident();
+      if (failed_) return invalid();
+      return parse_import_equals(s, id->as<Ident>(), true, type_only);
     }
   }
   bool type_only = false;

@@ -1029,7 +1029,7 @@ Node* Parser::parse_ts_declaration(Pos s, bool declare, bool is_export) {
       VarKind k = at_kw(Kw::Var) ? VarKind::Var : at_kw(Kw::Let) ? VarKind::Let : VarKind::Const;
       next();
       r = parse_var_decl(k, false, s);
-      r->as<VarDecl>()->declare = true;
+      if (r->kind == NodeKind::VarDecl) r->as<VarDecl>()->declare = true;
       semicolon();
       done(r);
     }
