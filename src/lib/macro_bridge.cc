@@ -280,26 +280,26 @@ void call_js(napi_env env, napi_value runner, void*, void* data) {
 
 napi::BResult<std::shared_ptr<JsMacroCallback>> JsMacroCallback::create(napi_env env,
                                                                         napi_value runner) {
-  napi_value name = nullptr;
-  constexpr std::string_view resource = "varlo macro runner";
-  VARLO_TRY_VOID(napi::check(napi_create_string_utf8(env, resource.data(), resource.size(), &name),
-                             "Failed to create the async resource name of `macroRunner`"));
-  napi_threadsafe_function tsfn = nullptr;
-  const napi_status status = napi_create_threadsafe_function(
-      env, runner, nullptr, name, 0, 1, nullptr, nullptr, nullptr, call_js, &tsfn);
-  if (status != napi_ok) {
-    std::string reason = "Failed to create a thread-safe function for `macroRunner`";
+  transform_binding::GuardedThreadsafeFunction::Setup setup;
+  setup.function = runner;
+  setup.resource_name = "varlo macro runner";
+  setup.call_js = call_js;
+  setup.name_failure = "Failed to create the async resource name of `macroRunner`";
+  setup.create_failure = "Failed to create a thread-safe function for `macroRunner`";
+  auto tsfn = transform_binding::GuardedThreadsafeFunction::create(env, setup);
+  if (!tsfn) {
+    napi::BindingError error = std::move(tsfn).error();
     napi_valuetype type = napi_undefined;
     if (napi_typeof(env, runner, &type) == napi_ok && type != napi_function) {
-      reason += " (" + napi::type_mismatch("Function", type) + ")";
+      error.reason += " (" + napi::type_mismatch("Function", type) + ")";
     }
-    return unexpected(napi::BindingError(status, std::move(reason)));
+    return unexpected(std::move(error));
   }
-  return std::shared_ptr<JsMacroCallback>(new JsMacroCallback(tsfn));
+  return std::shared_ptr<JsMacroCallback>(new JsMacroCallback(std::move(tsfn).value()));
 }
 
 JsMacroCallback::~JsMacroCallback() {
-  napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
+  tsfn_->release();
 }
 
 MacroAnswer JsMacroCallback::call(std::string_view source, std::string_view exported_name,
@@ -313,8 +313,7 @@ MacroAnswer JsMacroCallback::call(std::string_view source, std::string_view expo
   request->line = line;
   request->column = column;
   request->reply = std::make_shared<PendingAnswer>(reply.channel.sender);
-  const napi_status status =
-      napi_call_threadsafe_function(tsfn_, request.get(), napi_tsfn_blocking);
+  const napi_status status = tsfn_->call(request.get());
   if (status == napi_ok) {
     static_cast<void>(request.release());  // owned by the delivery on the JavaScript thread
   } else {

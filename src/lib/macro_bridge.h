@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "lib/transform_threadsafe_function.h"
 #include "napi/value.h"
 #include "varlo/macros/macro_callback.h"
 
@@ -33,9 +35,10 @@ class JsMacroCallback final : public macros::MacroCallback {
                            std::uint32_t column) override;
 
  private:
-  explicit JsMacroCallback(napi_threadsafe_function tsfn) : tsfn_(tsfn) {}
+  explicit JsMacroCallback(std::shared_ptr<transform_binding::GuardedThreadsafeFunction> tsfn)
+      : tsfn_(std::move(tsfn)) {}
 
-  napi_threadsafe_function tsfn_;
+  std::shared_ptr<transform_binding::GuardedThreadsafeFunction> tsfn_;
 };
 
 }  // namespace varlo::macro_bridge

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lib/macro_bridge.h"
+#include "lib/transform_threadsafe_function.h"
 #include "napi/call.h"
 #include "napi/status.h"
 #include "napi/throw.h"
@@ -22,7 +23,7 @@ using Outcome = Result<macros::TransformResult, macros::TransformFailure>;
 // an outcome (the job never ran) rejects the promise, so that no caller waits forever.
 class Completion {
  public:
-  explicit Completion(napi_threadsafe_function tsfn) : tsfn_(tsfn) {}
+  explicit Completion(std::shared_ptr<GuardedThreadsafeFunction> tsfn) : tsfn_(std::move(tsfn)) {}
   Completion(const Completion&) = delete;
   Completion& operator=(const Completion&) = delete;
   ~Completion() {
@@ -34,15 +35,15 @@ class Completion {
   void finish(Outcome outcome) {
     if (tsfn_ == nullptr) return;
     auto boxed = std::make_unique<Outcome>(std::move(outcome));
-    if (napi_call_threadsafe_function(tsfn_, boxed.get(), napi_tsfn_blocking) == napi_ok) {
+    if (tsfn_->call(boxed.get()) == napi_ok) {
       static_cast<void>(boxed.release());  // owned by the settling call now
     }
-    napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
+    tsfn_->release();
     tsfn_ = nullptr;
   }
 
  private:
-  napi_threadsafe_function tsfn_;
+  std::shared_ptr<GuardedThreadsafeFunction> tsfn_;
 };
 
 struct TransformJob {
@@ -119,17 +120,14 @@ napi::BResult<napi_value> start_transform(napi_env env, napi_callback_info info)
   napi_deferred deferred = nullptr;
   VARLO_TRY_VOID(napi::check(napi_create_promise(env, &deferred, &promise),
                              "Failed to create the promise of `transform`"));
-  napi_value name = nullptr;
-  constexpr std::string_view resource = "varlo transform completion";
-  VARLO_TRY_VOID(
-      napi::check(napi_create_string_utf8(env, resource.data(), resource.size(), &name),
-                  "Failed to create the async resource name of the transform completion"));
-  napi_threadsafe_function tsfn = nullptr;
-  VARLO_TRY_VOID(
-      napi::check(napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, nullptr,
-                                                  nullptr, deferred, settle, &tsfn),
-                  "Failed to create the thread-safe function of the transform completion"));
-  job.completion = std::make_unique<Completion>(tsfn);
+  GuardedThreadsafeFunction::Setup setup;
+  setup.resource_name = "varlo transform completion";
+  setup.context = deferred;
+  setup.call_js = settle;
+  setup.name_failure = "Failed to create the async resource name of the transform completion";
+  setup.create_failure = "Failed to create the thread-safe function of the transform completion";
+  VARLO_NAPI_TRY(auto tsfn, GuardedThreadsafeFunction::create(env, setup));
+  job.completion = std::make_unique<Completion>(std::move(tsfn));
 
   // If the pool cannot take the job it is destroyed unrun, and its completion rejects.
   static_cast<void>(support::WorkStealingPool::global().spawn([job = std::move(job)]() mutable {
