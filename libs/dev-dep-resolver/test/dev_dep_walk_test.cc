@@ -138,6 +138,7 @@ TEST_F(WalkTest, GlobEndingInAWildcardWalksTheFilesBelowMatchingDirectories) {
   write("locale/en.js", "require('./shared.js');\n");
   write("locale/shared.js", "");
   write("locale/sub/fr.json", "{}");
+  write("locale/LICENSE", "Don't read this as JavaScript.\n");  // no extension: passed over
   const Outcome r = walk("config.js");
   ASSERT_TRUE(r.ok) << r.error->to_string();
   EXPECT_TRUE(r.create.count("glob:" + path("locale/**")));

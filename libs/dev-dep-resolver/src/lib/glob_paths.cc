@@ -67,6 +67,15 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file inside a matched directory is taken only when its name has an extension: a computed
+// import loads modules and data files, while extensionless files there (LICENSE, Makefile, a
+// .DS_Store) would be lexed as JavaScript and could fail the whole walk.
+bool has_extension(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size();
+}
+
 }  // namespace
 
 std::string_view parent_directory(std::string_view file) {
@@ -143,7 +152,7 @@ Result<std::vector<std::string>, support::GlobEnumerateError> enumerate_glob(
     auto inside = support::glob_enumerate(below);
     if (!inside) return unexpected(std::move(inside).error());
     for (std::string& path : *inside) {
-      if (is_regular_file(path)) files.push_back(std::move(path));
+      if (has_extension(path) && is_regular_file(path)) files.push_back(std::move(path));
     }
   }
   return files;
