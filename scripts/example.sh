@@ -7,6 +7,12 @@ app=examples/app
 from=$app/src/index.ts
 for specifier in ./utils/format '#utils/math' '#config' '@/components/button' \
   pkg-exports/feature linked-lib react jquery fs ./legacy.js ./missing; do
-  node bin/varlo.js resolve "$specifier" --from "$from" --root "$app"
+  # Exit status 1 is a resolution error, which ./missing shows on purpose.
+  status=0
+  node bin/varlo.js resolve "$specifier" --from "$from" --root "$app" || status=$?
+  [ "$status" -le 1 ] || exit "$status"
   echo
 done
+
+# The build-time dependencies of the example's configuration file.
+node bin/varlo.js invalidations "$app/varlo.config.js" --root "$app"
