@@ -1,4 +1,6 @@
 // Failures of macro calls: what is reported where, once, and what the failed call becomes.
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -157,7 +159,7 @@ TEST(MacroErrorDiagnostics, MessagesAndSpans) {
 
 // Deep nesting goes on fresh stack segments instead of overflowing: a macro call at the bottom
 // of a very deep expression, with a very deep argument, answered by a very deep value.
-TEST(MacroPassDepth, DeepExpressionsAndValues) {
+void check_deep_program() {
   constexpr int DEPTH = 20000;
   std::string src = std::string(IMPORTS) + "x = ";
   for (int i = 0; i < DEPTH; ++i) src += "f(1, ";
@@ -189,6 +191,25 @@ TEST(MacroPassDepth, DeepExpressionsAndValues) {
   EXPECT_EQ(argument_depth, static_cast<std::size_t>(DEPTH - 1));
   std::string code = run.code();
   EXPECT_NE(code.find(std::string(DEPTH, '[') + "1" + std::string(DEPTH, ']')), std::string::npos);
+}
+
+TEST(MacroPassDepth, DeepExpressionsAndValues) {
+  check_deep_program();
+}
+
+// Pool workers may run with stacks far smaller than the main thread's.
+TEST(MacroPassDepth, DeepExpressionsOnASmallThreadStack) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void*) -> void* {
+    check_deep_program();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 }  // namespace
