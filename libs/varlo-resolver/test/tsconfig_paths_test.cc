@@ -280,5 +280,28 @@ TEST_F(TsconfigPathsTest, ExtendsOfOtherKindsStopTheChain) {
   EXPECT_FALSE((*loaded)->base_url);
 }
 
+TEST_F(TsconfigPathsTest, EveryRequestRecordsTheWholeExtendsChain) {
+  // The record is loaded once per cache, but every answer that uses it depends on the files of
+  // its chain, so each request records them, not only the one that loaded it.
+  fs_->file("/p/tsconfig.json", R"({"extends": "./base"})");
+  fs_->file("/p/base.json",
+            R"({"extends": "shared", "compilerOptions": {"paths": {"@/*": ["./src/*"]}}})");
+  fs_->file("/p/node_modules/shared/tsconfig.json", "{}");
+  fs_->file("/p/src/k.ts");
+  fs_->file("/p/src/y.ts");
+  fs_->file("/p/lib/z.ts");
+  Resolver r = bundler();
+  for (const char* from : {"/p/src/x.ts", "/p/src/y.ts", "/p/lib/z.ts", "/p/src/x.ts"}) {
+    Answer a = fixture::resolve(r, "@/k", from);
+    EXPECT_EQ(a.path(), "/p/src/k.ts") << from;
+    EXPECT_THAT(a.invalidations,
+                ::testing::IsSupersetOf(
+                    {"change:/p/tsconfig.json", "create:/p/base", "change:/p/base.json",
+                     "change:/p/node_modules/shared/tsconfig.json",
+                     "create:/p/node_modules/shared/package.json", "above:node_modules/shared@/p"}))
+        << from;
+  }
+}
+
 }  // namespace
 }  // namespace varlo::resolver

@@ -99,17 +99,56 @@ Result<InternedPath, ResolverError> find_extended(const InternedPath& path, cons
   }
 }
 
-// The tsconfig slot of `path`, or nullptr when this thread is loading it already.
+void record_chain(const Invalidations::Lists& chain, Invalidations& invalidations) {
+  for (const InternedPath& p : chain.file_change) invalidations.add_change(p);
+  for (const FileCreateInvalidation& c : chain.file_create) {
+    if (const auto* path = std::get_if<FileCreateInvalidation::Path>(&c.value)) {
+      invalidations.add_create_path(path->path);
+    } else if (const auto* name = std::get_if<FileCreateInvalidation::FileName>(&c.value)) {
+      invalidations.add_create_above(name->file_name, name->above);
+    } else if (const auto* glob = std::get_if<FileCreateInvalidation::Glob>(&c.value)) {
+      invalidations.add_create_glob(glob->pattern);
+    }
+  }
+}
+
+// The tsconfig slot of `path`, or nullptr when this thread is loading it already. A loaded
+// record adds the conditions of its `extends` chain to `invalidations`.
 const TsConfigLoad* tsconfig_slot(const InternedPath& path, const Resolver& resolver,
                                   Invalidations& invalidations) {
-  return path.tsconfig(resolver.path_cache(),
-                       [&] { return read_tsconfig(path, resolver, invalidations); });
+  const TsConfigLoad* loaded = path.tsconfig(
+      resolver.path_cache(), [&] { return read_tsconfig(path, resolver, invalidations); });
+  if (loaded && *loaded) record_chain(loaded->value()->chain, invalidations);
+  return loaded;
 }
+
+}  // namespace
+
+namespace {
+
+using MutableLoad = Result<std::shared_ptr<TsConfig>, ResolverError>;
+MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
+                            Invalidations& chain);
 
 }  // namespace
 
 TsConfigLoad read_tsconfig(const InternedPath& path, const Resolver& resolver,
                            Invalidations& invalidations) {
+  Invalidations chain;
+  MutableLoad loaded = read_with_chain(path, resolver, chain);
+  invalidations.merge(chain);
+  if (!loaded) return unexpected(std::move(loaded).error());
+  std::shared_ptr<TsConfig> config = std::move(loaded).value();
+  config->chain = chain.take();
+  return std::shared_ptr<const TsConfig>(std::move(config));
+}
+
+namespace {
+
+// read_tsconfig, recording what the `extends` chain needs in `chain`.
+MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
+                            Invalidations& chain) {
+  Invalidations& invalidations = chain;
   Cache& cache = resolver.path_cache();
   auto text = cache.fs().read_text(path.path());
   if (!text) return unexpected(ResolverError::io(std::move(text).error()));
@@ -155,8 +194,10 @@ TsConfigLoad read_tsconfig(const InternedPath& path, const Resolver& resolver,
       config->module_suffixes = base.module_suffixes;
     }
   }
-  return std::shared_ptr<const TsConfig>(std::move(config));
+  return config;
 }
+
+}  // namespace
 
 TsConfigLoad load_tsconfig(const InternedPath& path, const Resolver& resolver,
                            Invalidations& invalidations) {

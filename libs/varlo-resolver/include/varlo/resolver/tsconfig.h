@@ -25,6 +25,10 @@ struct TsConfig {
   // In file order; null when no file of the chain sets `paths`.
   std::shared_ptr<const std::vector<TsConfigPathsEntry>> paths;
   std::optional<std::vector<std::string>> module_suffixes;
+  // What loading the `extends` chain recorded (the extended files, their own chains, the
+  // package lookups). Every reader of the record records it again: the answer of each request
+  // that uses this record depends on those files, not only the answer of the first one.
+  Invalidations::Lists chain;
 };
 
 // Loads the tsconfig.json at `path` (the initialiser of its tsconfig slot): reads it, blanks
