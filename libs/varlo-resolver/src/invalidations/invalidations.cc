@@ -75,27 +75,23 @@ void Invalidations::merge(const Invalidations& other) {
 
 std::vector<FileCreateInvalidation> Invalidations::invalidate_on_file_create() const {
   std::lock_guard lock(create_mutex_);
-  return {file_create_.begin(), file_create_.end()};
+  return file_create_.items();
 }
 
 std::vector<InternedPath> Invalidations::invalidate_on_file_change() const {
   std::lock_guard lock(change_mutex_);
-  return {file_change_.begin(), file_change_.end()};
+  return file_change_.items();
 }
 
 Invalidations::Lists Invalidations::take() {
   Lists lists;
   {
     std::lock_guard lock(create_mutex_);
-    lists.file_create.reserve(file_create_.size());
-    while (!file_create_.empty()) {
-      lists.file_create.push_back(std::move(file_create_.extract(file_create_.begin()).value()));
-    }
+    lists.file_create = file_create_.take();
   }
   {
     std::lock_guard lock(change_mutex_);
-    lists.file_change.assign(file_change_.begin(), file_change_.end());
-    file_change_.clear();
+    lists.file_change = file_change_.take();
   }
   lists.startup = startup_.exchange(false, std::memory_order_relaxed);
   return lists;

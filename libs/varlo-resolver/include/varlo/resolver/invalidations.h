@@ -8,11 +8,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "varlo/resolver/interned_path.h"
+#include "varlo/resolver/unique_list.h"
 
 namespace varlo::resolver {
 
@@ -80,9 +80,9 @@ class Invalidations {
   void insert_create(FileCreateInvalidation value);
 
   mutable std::mutex create_mutex_;
-  std::unordered_set<FileCreateInvalidation, FileCreateInvalidation::Hash> file_create_;
+  UniqueList<FileCreateInvalidation, FileCreateInvalidation::Hash> file_create_;
   mutable std::mutex change_mutex_;
-  std::unordered_set<InternedPath, InternedPath::Hash> file_change_;
+  UniqueList<InternedPath, InternedPath::Hash> file_change_;
   std::atomic<bool> startup_{false};
 };
 

@@ -1,0 +1,74 @@
+// A list that keeps each value once, in insertion order. Small lists (the usual case: a
+// resolution records a handful of conditions) are searched by their stored hashes alone; from
+// kLinear values on, an open-addressing index of positions takes over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace varlo::resolver {
+
+template <class T, class Hash>
+class UniqueList {
+ public:
+  // Adds `value` unless an equal one is present; returns whether it was added.
+  bool insert(T value) {
+    const size_t hash = Hash{}(value);
+    if (items_.empty()) {
+      items_.reserve(kFirst);
+      hashes_.reserve(kFirst);
+    } else if (items_.size() < kLinear) {
+      for (size_t i = 0; i < items_.size(); ++i) {
+        if (hashes_[i] == hash && items_[i] == value) return false;
+      }
+    } else {
+      if ((items_.size() + 1) * 2 > index_.size()) rebuild(index_.empty() ? 64 : index_.size() * 2);
+      const size_t mask = index_.size() - 1;
+      size_t slot = hash & mask;
+      for (; index_[slot] != 0; slot = (slot + 1) & mask) {
+        const size_t at = index_[slot] - 1;
+        if (hashes_[at] == hash && items_[at] == value) return false;
+      }
+      index_[slot] = static_cast<uint32_t>(items_.size() + 1);
+    }
+    items_.push_back(std::move(value));
+    hashes_.push_back(hash);
+    return true;
+  }
+
+  const std::vector<T>& items() const { return items_; }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+
+  // Moves the values out, leaving the list empty.
+  std::vector<T> take() {
+    std::vector<T> out = std::move(items_);
+    items_.clear();
+    hashes_.clear();
+    index_.clear();
+    return out;
+  }
+
+ private:
+  static constexpr size_t kFirst = 8;
+  static constexpr size_t kLinear = 16;
+
+  void rebuild(size_t length) {
+    index_.assign(length, 0);
+    const size_t mask = length - 1;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      size_t slot = hashes_[i] & mask;
+      while (index_[slot] != 0) slot = (slot + 1) & mask;
+      index_[slot] = static_cast<uint32_t>(i + 1);
+    }
+  }
+
+  std::vector<T> items_;
+  std::vector<size_t> hashes_;
+  // Position + 1 of a value, or 0 for an empty slot; used once the list reaches kLinear.
+  std::vector<uint32_t> index_;
+};
+
+}  // namespace varlo::resolver

@@ -1,0 +1,44 @@
+#include "varlo/resolver/unique_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace varlo::resolver {
+namespace {
+
+// Every value lands in few hash classes, so equal hashes of different values are common.
+struct CollidingHash {
+  size_t operator()(const std::string& s) const { return s.size() % 3; }
+};
+
+TEST(UniqueList, KeepsFirstOccurrencesInOrderAcrossTheIndexThreshold) {
+  for (const size_t count : {1u, 15u, 16u, 17u, 40u, 300u}) {
+    UniqueList<std::string, CollidingHash> list;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string value = "v" + std::to_string(i);
+      EXPECT_TRUE(list.insert(value)) << count << " " << value;
+      expected.push_back(value);
+      // Every earlier value is found again, whichever way the list is searched now.
+      EXPECT_FALSE(list.insert(expected[i / 2])) << count << " " << i;
+    }
+    for (const std::string& value : expected) EXPECT_FALSE(list.insert(value));
+    EXPECT_EQ(list.items(), expected) << count;
+  }
+}
+
+TEST(UniqueList, TakeEmptiesTheListForReuse) {
+  UniqueList<std::string, CollidingHash> list;
+  for (int i = 0; i < 20; ++i) list.insert("a" + std::to_string(i));
+  EXPECT_EQ(list.take().size(), 20u);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(list.insert("a3"));
+  EXPECT_FALSE(list.insert("a3"));
+  EXPECT_EQ(list.items(), std::vector<std::string>{"a3"});
+}
+
+}  // namespace
+}  // namespace varlo::resolver
