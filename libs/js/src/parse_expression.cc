@@ -1000,6 +1000,7 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
           pn->name = intern(t().value);
           next();
           m->property = done(pn);
+          reference_private_name(pn);
           if (e->kind == NodeKind::SuperExpr) {
             fail("Unexpected private field after 'super'", pn->span);
             return invalid();
@@ -1059,6 +1060,7 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
             pn->name = intern(t().value);
             next();
             m->property = done(pn);
+            reference_private_name(pn);
           } else if (at(Tok::Name)) {
             m->property = make_ident_from_token();
           } else {
@@ -1597,6 +1599,7 @@ Node* Parser::parse_primary() {
         PrivateName* pn = mk<PrivateName>(s);
         pn->name = intern(tk.value);
         next();
+        reference_private_name(pn);
         return done(pn);
       }
       break;

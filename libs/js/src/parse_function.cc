@@ -567,6 +567,39 @@ Node* Parser::try_parse_arrow(bool is_async, Pos s) {
 // ---------------------------------------------------------------------------------------------
 // Classes
 
+void Parser::reference_private_name(PrivateName* name) {
+  if (failed_) return;
+  if (private_scopes_.empty()) {
+    fail(message_with("Private field '#", name->name.view(),
+                      "' must be declared in an enclosing class"),
+         name->span);
+    return;
+  }
+  private_refs_.push_back(name);
+}
+
+void Parser::declare_private_name(PrivateName* name, bool is_static, MethodKind kind,
+                                  bool is_method) {
+  if (failed_ || private_scopes_.empty()) return;
+  std::uint8_t k = kind == MethodKind::Get ? 1 : kind == MethodKind::Set ? 2 : 3;
+  (void)is_method;
+  if (is_static) k |= 4;
+  for (PrivateDecl& d : private_scopes_.back()) {
+    if (d.name != name->name) continue;
+    // Only a getter and a setter of the same placement may share a name.
+    bool pair = ((d.kind & 3) | (k & 3)) == 3 && (d.kind & 3) != 3 && (k & 3) != 3 &&
+                (d.kind & 3) != (k & 3) && (d.kind & 4) == (k & 4);
+    if (!pair) {
+      fail(message_with("Identifier '#", name->name.view(), "' has already been declared"),
+           name->span);
+      return;
+    }
+    d.kind = static_cast<std::uint8_t>(3 | (k & 4));
+    return;
+  }
+  private_scopes_.back().push_back(PrivateDecl{name->name, k});
+}
+
 Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
                           bool allow_anonymous) {
   next();  // class
@@ -601,6 +634,8 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
   Pos bs = start();
   ClassBody* body = mk<ClassBody>(bs);
   expect(Tok::LBrace);
+  private_scopes_.emplace_back();
+  std::size_t refs_start = private_refs_.size();
   Context saved = ctx_;
   ctx_.allow_super_call = c->super_class != nullptr;
   std::size_t m = mark();
@@ -621,6 +656,26 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
     push(member);
   }
   body->members = take(m);
+  if (!failed_) {
+    // Resolve the references made inside this class; the rest go to the enclosing class.
+    std::size_t keep = refs_start;
+    for (std::size_t i = refs_start; i < private_refs_.size(); ++i) {
+      bool declared = false;
+      for (const PrivateDecl& d : private_scopes_.back())
+        declared = declared || d.name == private_refs_[i]->name;
+      if (!declared) private_refs_[keep++] = private_refs_[i];
+    }
+    private_refs_.resize(keep);
+    private_scopes_.pop_back();
+    if (private_scopes_.empty() && !private_refs_.empty() && !opt_.declaration_file) {
+      PrivateName* first = private_refs_.front();
+      fail(message_with("Private field '#", first->name.view(),
+                        "' must be declared in an enclosing class"),
+           first->span);
+    }
+  } else {
+    private_scopes_.pop_back();
+  }
   ctx_ = saved;
   expect(Tok::RBrace);
   c->body = done(body);
@@ -773,6 +828,9 @@ Node* Parser::parse_class_member() {
     fail("Classes may not have a private field named '#constructor'", key->span);
     return invalid();
   }
+  if (key->kind == NodeKind::PrivateName)
+    declare_private_name(key->as<PrivateName>(), (mods & MOD_STATIC) != 0, kind,
+                         at(Tok::LParen) || at(Tok::Lt));
   if (opt_.typescript && at(Tok::Question)) {
     next();
     mods |= MOD_OPTIONAL;

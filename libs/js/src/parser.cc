@@ -36,7 +36,9 @@ Speculation::Speculation(Parser& parser)
       no_in(parser.no_in_),
       no_conditional_types(parser.no_conditional_types_),
       scope_depth(parser.scope_depth_),
-      scope_undo(parser.scope_undo_.size()) {
+      scope_undo(parser.scope_undo_.size()),
+      private_scopes(parser.private_scopes_.size()),
+      private_refs(parser.private_refs_.size()) {
   ++p.speculating_;
 }
 
@@ -61,6 +63,8 @@ void Speculation::rollback() {
       *k = u.old_kind;
   }
   p.scope_depth_ = scope_depth;
+  p.private_scopes_.resize(private_scopes);
+  p.private_refs_.resize(private_refs);
   p.failed_ = false;
   p.error_ = ParseError{};
 }

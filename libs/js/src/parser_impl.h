@@ -300,6 +300,10 @@ class Parser {
   void declare_pattern(Node* pattern, std::uint8_t kind);
   void declare_function_name(Ident* id, bool is_async, bool is_generator);
 
+  // ---- private names (parse_function.cc): every `#x` used must be declared by a class
+  void reference_private_name(PrivateName* name);
+  void declare_private_name(PrivateName* name, bool is_static, MethodKind kind, bool is_method);
+
   // ---- TypeScript (parse_typescript.cc)
   Node* parse_type();
   Node* parse_type_inner();
@@ -382,6 +386,14 @@ class Parser {
   // parentheses linear instead of exponential.
   std::unordered_set<Pos> not_arrow_;
   std::unordered_set<Pos> not_type_args_;
+  // Private names declared by each enclosing class body (name, kind bits), and references
+  // waiting for the class that declares them.
+  struct PrivateDecl {
+    Atom name;
+    std::uint8_t kind;  // 1 getter, 2 setter, 3 other; 4 static
+  };
+  std::vector<std::vector<PrivateDecl>> private_scopes_;
+  std::vector<PrivateName*> private_refs_;
   // Scope tracking (JavaScript only: TypeScript merges declarations and checks them later).
   bool track_scopes_ = false;
   std::vector<Scope> scopes_;
@@ -412,6 +424,8 @@ struct Speculation {
   bool no_conditional_types;
   std::size_t scope_depth;
   std::size_t scope_undo;
+  std::size_t private_scopes;
+  std::size_t private_refs;
 };
 
 }  // namespace varlo::js::detail

@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
              "var e; }",
              JS},
         Case{"let a; { let a; } function f(a) { var a; } for (let i;;) { let i; }", JS},
+        Case{"class A { m() { return this.#x + B } #x = 1; get #y() {} set #y(v) {} static { class "
+             "C { n(o) { return #x in o } } } }",
+             JS},
         Case{"let a = 1; let a = 2;", TS} /* TypeScript reports redeclarations in its checker */,
         Case{"x = /(?<n>a)|(?<n>b)/ + /\\p{Script=Greek}\\p{L}/u + /(?i:a)b/ + /]{/ + /\\1(a)/",
              JS}),
@@ -204,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"let a; export { a, a };", JS, "Duplicate export of 'a'", 19},
         Bad{"export { b as c };", JS, "Export 'b' is not defined", 9},
         Bad{"export default 1; export default 2;", JS, "Duplicate export of 'default'", 18},
+        Bad{"class A { m() { this.#x } }", JS,
+            "Private field '#x' must be declared in an enclosing class", 21},
+        Bad{"this.#y", JS, "Private field '#y' must be declared in an enclosing class", 5},
+        Bad{"class A { #x; #x; }", JS, "Identifier '#x' has already been declared", 14},
+        Bad{"class A { get #x() {} static set #x(v) {} }", JS,
+            "Identifier '#x' has already been declared", 33},
         Bad{"if (1) l: function f() {}", JS,
             "A labelled function declaration cannot be the body of a control statement", 10}),
     [](const testing::TestParamInfo<Bad>& i) { return std::to_string(i.index); });
