@@ -42,8 +42,10 @@ bool has_use_strict(const NodeList& body) {
 
 // Calls `fn(Ident*)` for every name a binding pattern declares.
 template <class F>
-void for_each_binding(Node* pattern, F&& fn) {
-  if (pattern == nullptr) return;
+void for_each_binding(Node* pattern, F&& fn);
+
+template <class F>
+void for_each_binding_here(Node* pattern, F& fn) {
   switch (pattern->kind) {
     case NodeKind::Ident:
       fn(pattern->as<Ident>());
@@ -74,10 +76,22 @@ void for_each_binding(Node* pattern, F&& fn) {
   }
 }
 
+template <class F>
+void for_each_binding(Node* pattern, F&& fn) {
+  if (pattern == nullptr) return;
+  with_stack_room([&] { for_each_binding_here(pattern, fn); });
+}
+
 // Whether a parameter list evaluates code (defaults or computed keys): then the body's `var`s
 // live in an environment of their own, apart from the parameters.
+bool pattern_has_expression_here(const Node* p);
+
 bool pattern_has_expression(const Node* p) {
   if (p == nullptr) return false;
+  return with_stack_room([&] { return pattern_has_expression_here(p); });
+}
+
+bool pattern_has_expression_here(const Node* p) {
   switch (p->kind) {
     case NodeKind::Param:
       return pattern_has_expression(p->as<Param>()->pattern);
@@ -104,17 +118,20 @@ bool pattern_has_expression(const Node* p) {
   }
 }
 
-// A TypeScript namespace is a value only when it holds something that exists at run time.
-bool is_instantiated(const Node* decl);
+// A TypeScript namespace is a value only when it holds something that exists at run time. The
+// answers are memoised: a dotted name asks about every namespace of its chain.
+using InstantiatedMemo = std::unordered_map<const Node*, bool>;
 
-bool is_instantiated_stmt(const Node* st) {
+bool is_instantiated(const Node* decl, InstantiatedMemo& memo);
+
+bool is_instantiated_stmt(const Node* st, InstantiatedMemo& memo) {
   switch (st->kind) {
     case NodeKind::TsInterfaceDecl:
     case NodeKind::TsTypeAliasDecl:
     case NodeKind::EmptyStmt:
       return false;
     case NodeKind::TsModuleDecl:
-      return is_instantiated(st);
+      return is_instantiated(st, memo);
     case NodeKind::ImportDecl:
       return !st->as<ImportDecl>()->type_only;
     case NodeKind::TsImportEquals: {
@@ -124,7 +141,7 @@ bool is_instantiated_stmt(const Node* st) {
     case NodeKind::ExportNamedDecl: {
       const ExportNamedDecl* e = st->as<ExportNamedDecl>();
       if (e->type_only) return false;
-      if (e->declaration) return is_instantiated_stmt(e->declaration);
+      if (e->declaration) return is_instantiated_stmt(e->declaration, memo);
       return true;
     }
     default:
@@ -132,13 +149,21 @@ bool is_instantiated_stmt(const Node* st) {
   }
 }
 
-bool is_instantiated(const Node* decl) {
+bool is_instantiated_here(const Node* decl, InstantiatedMemo& memo) {
   const TsModuleDecl* d = decl->as<TsModuleDecl>();
   if (d->body == nullptr) return false;
-  if (d->body->kind == NodeKind::TsModuleDecl) return is_instantiated(d->body);
+  if (d->body->kind == NodeKind::TsModuleDecl) return is_instantiated(d->body, memo);
   for (const Node* st : d->body->as<TsModuleBlock>()->body)
-    if (is_instantiated_stmt(st)) return true;
+    if (is_instantiated_stmt(st, memo)) return true;
   return false;
+}
+
+bool is_instantiated(const Node* decl, InstantiatedMemo& memo) {
+  auto it = memo.find(decl);
+  if (it != memo.end()) return it->second;
+  bool answer = with_stack_room([&] { return is_instantiated_here(decl, memo); });
+  memo[decl] = answer;
+  return answer;
 }
 
 bool is_namespace_with_name(const Node* n) {
@@ -307,7 +332,7 @@ class Resolver {
         g.names.push_back(decl->as<TsEnumDecl>()->id->as<Ident>()->name);
         break;
       case NodeKind::TsModuleDecl:
-        if (is_namespace_with_name(decl) && is_instantiated(decl))
+        if (is_namespace_with_name(decl) && is_instantiated(decl, instantiated_))
           g.names.push_back(decl->as<TsModuleDecl>()->id->as<Ident>()->name);
         break;
       case NodeKind::TsImportEquals:
@@ -322,6 +347,10 @@ class Resolver {
   // Records the exported members of namespace `decl` (declared in the scope whose context is
   // `declaring_ctxt`) in its merge group, and those of the namespaces and enums it exports.
   void collect_namespace(Node* decl, std::uint32_t declaring_ctxt) {
+    with_stack_room([&] { collect_namespace_here(decl, declaring_ctxt); });
+  }
+
+  void collect_namespace_here(Node* decl, std::uint32_t declaring_ctxt) {
     TsModuleDecl* d = decl->as<TsModuleDecl>();
     MergeGroup& g = group(declaring_ctxt, d->id->as<Ident>()->name);
     std::uint32_t gctxt = g.ctxt;
@@ -391,7 +420,8 @@ class Resolver {
       case NodeKind::TsModuleDecl:
         if (!is_namespace_with_name(st)) break;
         collect_namespace(st, cur_ctxt_);
-        if (is_instantiated(st)) declare(st->as<TsModuleDecl>()->id->as<Ident>()->name);
+        if (is_instantiated(st, instantiated_))
+          declare(st->as<TsModuleDecl>()->id->as<Ident>()->name);
         break;
       case NodeKind::TsImportEquals: {
         TsImportEquals* ie = st->as<TsImportEquals>();
@@ -497,6 +527,10 @@ class Resolver {
 
     void stmt(Node* st, bool top_level) {
       if (st == nullptr) return;
+      with_stack_room([&] { stmt_here(st, top_level); });
+    }
+
+    void stmt_here(Node* st, bool top_level) {
       switch (st->kind) {
         case NodeKind::VarDecl: {
           VarDecl* v = st->as<VarDecl>();
@@ -747,13 +781,13 @@ class Resolver {
       }
       return;
     }
-    if (is_instantiated(d)) stamp(d->id);
+    if (is_instantiated(d, instantiated_)) stamp(d->id);
     MergeGroup& g = group(declaring_ctxt, d->id->as<Ident>()->name);
     std::uint32_t gctxt = g.ctxt;
     std::size_t m = table_.mark();
     for (Atom a : g.names) table_.push(a, gctxt);
     if (d->body && d->body->kind == NodeKind::TsModuleDecl) {
-      visit_module(d->body->as<TsModuleDecl>(), gctxt);
+      with_stack_room([&] { visit_module(d->body->as<TsModuleDecl>(), gctxt); });
     } else if (d->body) {
       Saved s = enter_scope();
       NodeList& body = d->body->as<TsModuleBlock>()->body;
@@ -1015,6 +1049,7 @@ class Resolver {
   Walker walker_;
   BindingTable table_;
   std::unordered_map<GroupKey, MergeGroup, GroupKeyHash> groups_;
+  InstantiatedMemo instantiated_;
   std::uint32_t unresolved_ctxt_ = 0;
   std::uint32_t top_ctxt_ = 0;
   Mark top_mark_;

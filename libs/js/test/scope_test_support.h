@@ -11,6 +11,7 @@
 
 #include "varlo/js/parser.h"
 #include "varlo/js/scope_resolver.h"
+#include "varlo/js/stack_guard.h"
 #include "varlo/js/syntax_context.h"
 #include "varlo/js/visitor.h"
 
@@ -31,7 +32,7 @@ inline std::vector<SeenIdent> collect_idents(Node* root) {
         const Ident* id = slot->as<Ident>();
         out.push_back({std::string(id->name.view()), id->ctxt, id->span.start});
       }
-      walk_children(slot, *this);
+      with_stack_room([&] { walk_children(slot, *this); });
     }
   } c;
   Node* r = root;
@@ -92,8 +93,7 @@ inline std::string describe(const Resolved& r) {
 // where `-` means no binding identity (keys, labels, types), `g` unresolved, `t` the top level
 // and any other label the context of one inner scope (name plus label is one binding; equal
 // labels are equal contexts, different labels different ones).
-inline std::string check_table(std::string_view code, SourceType type,
-                               std::string_view expected) {
+inline std::string check_table(std::string_view code, SourceType type, std::string_view expected) {
   Resolved r = resolve(code, type);
   if (!r.parse_error.empty()) return "parse error: " + r.parse_error;
   std::vector<std::string> want;
