@@ -4,8 +4,10 @@
 // reference position takes the context of the innermost binding of its name.
 #include "varlo/js/scope_resolver.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -252,7 +254,7 @@ class Resolver {
     cur_mark_ = top_mark_;
     cur_ctxt_ = top_ctxt_;
     strict_ = program.is_module || has_use_strict(program.body);
-    declare_function_scope(program.body, nullptr, false);
+    declare_function_scope(program.body, {}, false);
     visit_list(program.body);
     table_.pop_to(0);
   }
@@ -502,7 +504,7 @@ class Resolver {
   class VarCollector {
    public:
     VarCollector(Resolver& r, bool sloppy, bool namespace_block)
-        : r_(r), sloppy_(sloppy), namespace_block_(namespace_block) {}
+        : r_(r), sloppy_(sloppy), namespace_block_(namespace_block), frames_(r.frame_pool_) {}
 
     void top(const NodeList& body) {
       for (Node* st : body) stmt(st, true);
@@ -511,18 +513,31 @@ class Resolver {
     std::vector<Atom> candidates;
 
    private:
+    // The lexical names of the blocks around the statement being walked are only needed for
+    // the Annex B test, so only sloppy code records them (in storage reused across scopes).
+    BlockNames* push_frame() {
+      if (!sloppy_) return nullptr;
+      if (depth_ == frames_.size()) frames_.emplace_back();
+      BlockNames& f = frames_[depth_++];
+      f.lexical.clear();
+      f.functions.clear();
+      return &f;
+    }
+    void pop_frame() {
+      if (sloppy_) --depth_;
+    }
+
     void block(const NodeList& body) {
-      frames_.emplace_back();
-      block_names(body, frames_.back());
+      if (BlockNames* f = push_frame()) block_names(body, *f);
       for (Node* st : body) stmt(st, false);
-      frames_.pop_back();
+      pop_frame();
     }
 
     void nested_function(Node* fn) {
       // `if (x) function f() {}` acts as if the function were alone in a block.
-      frames_.emplace_back();
+      push_frame();
       stmt(fn, false);
-      frames_.pop_back();
+      pop_frame();
     }
 
     void stmt(Node* st, bool top_level) {
@@ -593,23 +608,23 @@ class Resolver {
             CatchClause* c = t->handler->as<CatchClause>();
             // A destructured catch parameter clashes with a `var` of the same name; a plain
             // one does not (Annex B.3.5).
-            frames_.emplace_back();
-            if (c->param && c->param->kind != NodeKind::Ident)
-              for_each_binding(c->param,
-                               [&](Ident* id) { frames_.back().lexical.push_back(id->name); });
+            BlockNames* f = push_frame();
+            if (f && c->param && c->param->kind != NodeKind::Ident)
+              for_each_binding(c->param, [&](Ident* id) { f->lexical.push_back(id->name); });
             stmt(c->body, false);
-            frames_.pop_back();
+            pop_frame();
           }
           stmt(t->finalizer, false);
           break;
         }
         case NodeKind::SwitchStmt: {
           SwitchStmt* s = st->as<SwitchStmt>();
-          frames_.emplace_back();
-          for (Node* c : s->cases) block_names(c->as<SwitchCase>()->body, frames_.back());
+          BlockNames* f = push_frame();
+          if (f)
+            for (Node* c : s->cases) block_names(c->as<SwitchCase>()->body, *f);
           for (Node* c : s->cases)
             for (Node* b : c->as<SwitchCase>()->body) stmt(b, false);
-          frames_.pop_back();
+          pop_frame();
           break;
         }
         default:
@@ -622,9 +637,9 @@ class Resolver {
       Atom name = f->id->as<Ident>()->name;
       // The block holding the function may not declare the name otherwise; enclosing blocks
       // may not declare it at all.
-      if (frames_.empty()) return;
-      if (contains(frames_.back().lexical, name)) return;
-      for (std::size_t i = 0; i + 1 < frames_.size(); ++i) {
+      if (depth_ == 0) return;
+      if (contains(frames_[depth_ - 1].lexical, name)) return;
+      for (std::size_t i = 0; i + 1 < depth_; ++i) {
         if (contains(frames_[i].lexical, name) || contains(frames_[i].functions, name)) return;
       }
       candidates.push_back(name);
@@ -633,14 +648,14 @@ class Resolver {
     Resolver& r_;
     bool sloppy_;
     bool namespace_block_;
-    std::vector<BlockNames> frames_;
+    std::vector<BlockNames>& frames_;
+    std::size_t depth_ = 0;
   };
 
   // Declares every name of a function-like scope (program, function body, static block,
   // namespace block): hoisted `var`s, Annex B functions, then the lexical declarations.
-  // `params` holds the names of the parameters (nullptr when there are none to clash with).
-  void declare_function_scope(NodeList& body, const std::vector<Atom>* params,
-                              bool namespace_block) {
+  // `params` holds the names of the parameters.
+  void declare_function_scope(NodeList& body, std::span<const Atom> params, bool namespace_block) {
     VarCollector vars(*this, !strict_, namespace_block);
     vars.top(body);
     if (!vars.candidates.empty()) {
@@ -648,7 +663,7 @@ class Resolver {
       block_names(body, top);
       for (Atom name : vars.candidates) {
         if (contains(top.lexical, name)) continue;
-        if (params && contains(*params, name)) continue;
+        if (std::find(params.begin(), params.end(), name) != params.end()) continue;
         declare(name);
       }
     }
@@ -680,7 +695,9 @@ class Resolver {
     Saved s = enter_scope();
     strict_ = strict;
     if (!is_arrow && has_arguments_) declare(arguments_);
-    std::vector<Atom> param_names;
+    // Parameter names go to a scratch stack shared by all functions (nested functions in
+    // default values push above them and truncate back).
+    std::size_t names_begin = param_scratch_.size();
     bool simple = true;
     for (Node* p : params) {
       if (p->kind == NodeKind::Param) {
@@ -689,7 +706,7 @@ class Resolver {
       }
       for_each_binding(p, [&](Ident* id) {
         declare(id->name);
-        param_names.push_back(id->name);
+        param_scratch_.push_back(id->name);
       });
       if (pattern_has_expression(p)) simple = false;
     }
@@ -697,11 +714,16 @@ class Resolver {
     if (body) {
       Saved inner{};
       if (!simple) inner = enter_scope();
-      declare_function_scope(body->body, &param_names, false);
+      declare_function_scope(body->body,
+                             std::span<const Atom>(param_scratch_.data() + names_begin,
+                                                   param_scratch_.size() - names_begin),
+                             false);
+      param_scratch_.resize(names_begin);
       visit_list(body->body);
       if (!simple) leave_scope(inner);
-    } else if (expr_body) {
-      visit(expr_body);
+    } else {
+      param_scratch_.resize(names_begin);
+      if (expr_body) visit(expr_body);
     }
     leave_scope(s);
   }
@@ -772,7 +794,7 @@ class Resolver {
       if (d->body && d->body->kind == NodeKind::TsModuleBlock) {
         Saved s = enter_scope();
         NodeList& body = d->body->as<TsModuleBlock>()->body;
-        declare_function_scope(body, nullptr, false);
+        declare_function_scope(body, {}, false);
         std::uint32_t saved_group = namespace_group_;
         namespace_group_ = 0;
         visit_list(body);
@@ -791,7 +813,7 @@ class Resolver {
     } else if (d->body) {
       Saved s = enter_scope();
       NodeList& body = d->body->as<TsModuleBlock>()->body;
-      declare_function_scope(body, nullptr, true);
+      declare_function_scope(body, {}, true);
       std::uint32_t saved_group = namespace_group_;
       namespace_group_ = gctxt;
       visit_list(body);
@@ -801,10 +823,14 @@ class Resolver {
     table_.pop_to(m);
   }
 
-  // The context of the scope a namespace or enum statement is declared in: the enclosing
-  // namespace's merge group when it is exported from a namespace block.
-  std::uint32_t declaring_ctxt() const {
-    return exporting_ && namespace_group_ != 0 ? namespace_group_ : cur_ctxt_;
+  // Namespaces and enums are keyed to their merge group by the scope they are declared in: the
+  // enclosing namespace's group when exported from a namespace block, else the current scope.
+  void visit_merged(Node* decl, std::uint32_t declaring_ctxt) {
+    if (decl->kind == NodeKind::TsEnumDecl) {
+      visit_enum(decl->as<TsEnumDecl>(), declaring_ctxt);
+    } else {
+      visit_module(decl->as<TsModuleDecl>(), declaring_ctxt);
+    }
   }
 
   void visit_jsx_name(Node* name) {
@@ -834,7 +860,7 @@ class Resolver {
       case NodeKind::StaticBlock: {
         Saved s = enter_scope();
         strict_ = true;
-        declare_function_scope(n->as<StaticBlock>()->body, nullptr, false);
+        declare_function_scope(n->as<StaticBlock>()->body, {}, false);
         visit_list(n->as<StaticBlock>()->body);
         leave_scope(s);
         return;
@@ -962,10 +988,12 @@ class Resolver {
         ExportNamedDecl* e = n->as<ExportNamedDecl>();
         if (e->type_only) return;
         if (e->declaration) {
-          bool saved = exporting_;
-          exporting_ = true;
-          visit(e->declaration);
-          exporting_ = saved;
+          NodeKind k = e->declaration->kind;
+          if (namespace_group_ != 0 && (k == NodeKind::TsEnumDecl || k == NodeKind::TsModuleDecl)) {
+            visit_merged(e->declaration, namespace_group_);
+          } else {
+            visit(e->declaration);
+          }
         }
         // `export { a as b }` refers to the local `a`; with a source it names another module's.
         if (e->source == nullptr) {
@@ -1008,22 +1036,10 @@ class Resolver {
       case NodeKind::JSXNamespacedName:
         visit_jsx_name(n);
         return;
-      case NodeKind::TsEnumDecl: {
-        std::uint32_t dc = declaring_ctxt();
-        bool saved = exporting_;
-        exporting_ = false;
-        visit_enum(n->as<TsEnumDecl>(), dc);
-        exporting_ = saved;
+      case NodeKind::TsEnumDecl:
+      case NodeKind::TsModuleDecl:
+        visit_merged(n, cur_ctxt_);
         return;
-      }
-      case NodeKind::TsModuleDecl: {
-        std::uint32_t dc = declaring_ctxt();
-        bool saved = exporting_;
-        exporting_ = false;
-        visit_module(n->as<TsModuleDecl>(), dc);
-        exporting_ = saved;
-        return;
-      }
       case NodeKind::TsImportEquals: {
         TsImportEquals* ie = n->as<TsImportEquals>();
         if (ie->type_only) return;
@@ -1038,10 +1054,7 @@ class Resolver {
       default:
         break;
     }
-    bool saved = exporting_;
-    exporting_ = false;
     visit_children(n);
-    exporting_ = saved;
   }
 
   const AtomTable& atoms_;
@@ -1050,6 +1063,8 @@ class Resolver {
   BindingTable table_;
   std::unordered_map<GroupKey, MergeGroup, GroupKeyHash> groups_;
   InstantiatedMemo instantiated_;
+  std::vector<Atom> param_scratch_;
+  std::vector<BlockNames> frame_pool_;
   std::uint32_t unresolved_ctxt_ = 0;
   std::uint32_t top_ctxt_ = 0;
   Mark top_mark_;
@@ -1058,10 +1073,8 @@ class Resolver {
   bool strict_ = false;
   bool has_arguments_ = false;
   Atom arguments_;
-  // Merge group of the namespace whose block is being visited (0 outside namespaces), and
-  // whether the statement being visited is the declaration of an `export`.
+  // Merge group of the namespace whose block is being visited (0 outside namespaces).
   std::uint32_t namespace_group_ = 0;
-  bool exporting_ = false;
 };
 
 void Walker::visit(Node*& slot) {

@@ -36,7 +36,7 @@ std::string first_and_last(const std::string& code, SourceType type = SourceType
   return r.idents.front().ctxt == r.idents.back().ctxt ? "same" : "other";
 }
 
-TEST(ScopeDeepNesting, StatementsPatternsFunctionsAndNamespaces) {
+TEST(ScopeDeepNesting, StatementsAndFunctions) {
   auto on_small_stack = [](auto fn) {
     std::string out;
     std::thread t([&] { out = fn(); });
@@ -51,15 +51,83 @@ TEST(ScopeDeepNesting, StatementsPatternsFunctionsAndNamespaces) {
   EXPECT_EQ(
       on_small_stack([] { return first_and_last("let x; f = " + nest("() => ", "x", "", DEPTH)); }),
       "same");
-  EXPECT_EQ(on_small_stack([] {
-              return first_and_last("let z; var " + nest("[", "z", "]", DEPTH) + " = 1; z");
-            }),
-            "same");
-  EXPECT_EQ(on_small_stack([] {
-              return first_and_last("namespace " + nest("A.", "B", "", DEPTH) + " { let q; q }",
-                                    SourceType::TS);
-            }),
-            "other");
+}
+
+// A binding pattern nested deeper than the parser's own pattern checks go, built by hand:
+// `var [[[...[z]...]]] = 1; z`.
+TEST(ScopeDeepNesting, DeeplyNestedBindingPattern) {
+  std::string out;
+  std::thread t([&] {
+    AstContext cx;
+    Atom z = cx.intern("z");
+    Ident* binding = make_ident(cx.arena, z, Span{1, 2});
+    Node* pattern = binding;
+    for (int i = 0; i < DEPTH; ++i) {
+      ArrayPattern* p = cx.arena.make<ArrayPattern>(Span{1, 2});
+      p->elements.push_back(cx.arena, pattern);
+      pattern = p;
+    }
+    VarDeclarator* d = cx.arena.make<VarDeclarator>(Span{1, 3});
+    d->id = pattern;
+    d->init = make_number(cx.arena, 1);
+    VarDecl* decl = cx.arena.make<VarDecl>(Span{1, 3});
+    decl->declarations.push_back(cx.arena, d);
+    ExprStmt* use = cx.arena.make<ExprStmt>(Span{4, 5});
+    Ident* ref = make_ident(cx.arena, z, Span{4, 5});
+    use->expr = ref;
+    Program* program = cx.arena.make<Program>(Span{1, 5});
+    program->body.push_back(cx.arena, decl);
+    program->body.push_back(cx.arena, use);
+    HygieneScope hygiene;
+    ScopeOptions options{Mark::fresh(), Mark::fresh()};
+    resolve_scopes(*program, cx.atoms, options);
+    std::uint32_t top = SyntaxContext::empty().apply_mark(options.top_level_mark).as_u32();
+    out = binding->ctxt == top && ref->ctxt == top ? "same" : "other";
+  });
+  t.join();
+  EXPECT_EQ(out, "same");
+}
+
+// `namespace A.A.A...A { let q; q }` nested deeper than the parser's own recursion goes.
+TEST(ScopeDeepNesting, DeeplyDottedNamespace) {
+  std::string out;
+  std::thread t([&] {
+    AstContext cx;
+    Atom a = cx.intern("A");
+    Atom q = cx.intern("q");
+    TsModuleBlock* block = cx.arena.make<TsModuleBlock>(Span{1, 2});
+    VarDeclarator* d = cx.arena.make<VarDeclarator>(Span{1, 2});
+    Ident* binding = make_ident(cx.arena, q, Span{1, 2});
+    d->id = binding;
+    VarDecl* decl = cx.arena.make<VarDecl>(Span{1, 2});
+    decl->var_kind = VarKind::Let;
+    decl->declarations.push_back(cx.arena, d);
+    ExprStmt* use = cx.arena.make<ExprStmt>(Span{3, 4});
+    Ident* ref = make_ident(cx.arena, q, Span{3, 4});
+    use->expr = ref;
+    block->body.push_back(cx.arena, decl);
+    block->body.push_back(cx.arena, use);
+    Node* body = block;
+    Ident* outermost = nullptr;
+    for (int i = 0; i < DEPTH; ++i) {
+      TsModuleDecl* m = cx.arena.make<TsModuleDecl>(Span{1, 4});
+      outermost = make_ident(cx.arena, a, Span{1, 2});
+      m->id = outermost;
+      m->body = body;
+      body = m;
+    }
+    Program* program = cx.arena.make<Program>(Span{1, 5});
+    program->body.push_back(cx.arena, body);
+    HygieneScope hygiene;
+    ScopeOptions options{Mark::fresh(), Mark::fresh()};
+    resolve_scopes(*program, cx.atoms, options);
+    std::uint32_t top = SyntaxContext::empty().apply_mark(options.top_level_mark).as_u32();
+    bool ok =
+        outermost->ctxt == top && binding->ctxt == ref->ctxt && ref->ctxt != top && ref->ctxt != 0;
+    out = ok ? "ok" : "wrong bindings";
+  });
+  t.join();
+  EXPECT_EQ(out, "ok");
 }
 
 bool ends_with(const std::string& s, std::string_view suffix) {

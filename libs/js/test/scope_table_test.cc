@@ -172,6 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"namespace exports are shared by merged namespaces",
              "namespace N { x; export const x = 1; const y = x; } namespace N { x; y; } N;",
              "N@t x@1 x@1 y@2 x@1 N@t x@1 y@g N@t", TS},
+        Case{"an enum inside an exported function of a namespace keeps its members",
+             "namespace N { export function f() { enum E { A, B = A } } }",
+             "N@t f@1 E@2 A@3 B@3 A@3", TS},
+        Case{"exported enums and nested namespaces join the namespace's members",
+             "namespace N { export enum E { A } export namespace M { export const c = E.A } } "
+             "namespace N { E; M; c; }",
+             "N@t E@1 A@2 M@1 c@3 E@1 A@- N@t E@1 M@1 c@g", TS},
         Case{"a namespace of types only is no value", "namespace T { type Q = 1 } T;",
              "T@- Q@- T@g", TS},
         Case{"dotted namespaces", "namespace A.B { export const x = 1 } namespace A.B { x }",
