@@ -157,19 +157,21 @@ function timePass(runner, resolver, work) {
   return { seconds, found };
 }
 
-function measure(runner, work) {
-  let cold = Infinity;
-  let warm = Infinity;
-  let found = 0;
+// Rounds go round-robin over the resolvers, so that a change in the machine's load during the
+// run falls on all of them alike; each figure is the best of its rounds.
+function measure(runners, work) {
+  const best = runners.map((r) => ({ name: r.name, cold: Infinity, warm: Infinity, found: 0 }));
   for (let i = 0; i < rounds; i++) {
-    const resolver = runner.create();
-    const c = timePass(runner, resolver, work);
-    const w = timePass(runner, resolver, work);
-    cold = Math.min(cold, c.seconds);
-    warm = Math.min(warm, w.seconds);
-    found = w.found;
+    runners.forEach((runner, k) => {
+      const resolver = runner.create();
+      const c = timePass(runner, resolver, work);
+      const w = timePass(runner, resolver, work);
+      best[k].cold = Math.min(best[k].cold, c.seconds);
+      best[k].warm = Math.min(best[k].warm, w.seconds);
+      best[k].found = w.found;
+    });
   }
-  return { name: runner.name, cold: work.length / cold, warm: work.length / warm, found };
+  return best.map((b) => ({ ...b, cold: work.length / b.cold, warm: work.length / b.warm }));
 }
 
 // Native memory held by one varlo Resolver after a cold pass, per distinct resolved path. A first
@@ -217,7 +219,7 @@ async function main() {
   const work = await collectWorkload();
   const runners = [varloRunner(), oxcRunner(), enhancedRunner()];
   const memory = varloMemory(runners[0], work);
-  const results = [...runners, varloRunner({ replay: false })].map((r) => measure(r, work));
+  const results = measure([...runners, varloRunner({ replay: false })], work);
   const agree = agreement(runners, work);
   const [v, oxc, enh, noReplay] = results;
   const report = {
