@@ -33,6 +33,27 @@ test('resolves files and packages over an in-memory tree that is not on disk', (
   assert.strictEqual(missing.error.type, 'FileNotFound');
 });
 
+test('a directory written with a trailing slash is asked about without it', () => {
+  const { fs, calls } = memfs({
+    '/p/src/index.js': '',
+    '/p/src/dir/index.js': '',
+    '/p/node_modules/pkg/package.json': '{}',
+    '/p/node_modules/pkg/sub/index.js': '',
+  });
+  const r = resolverOver(fs);
+  for (const [specifier, value] of [
+    ['./dir/', '/p/src/dir/index.js'],
+    ['./dir//', '/p/src/dir/index.js'],
+    ['pkg/sub/', '/p/node_modules/pkg/sub/index.js'],
+  ]) {
+    assert.deepStrictEqual(r.resolve(esm(specifier, '/p/src/index.js')).resolution, { type: 'Path', value }, specifier);
+  }
+  assert.deepStrictEqual(
+    calls.filter(([, p]) => p.endsWith('/')),
+    [],
+  );
+});
+
 test('each fact is asked once per path for the life of the Resolver', () => {
   const { fs, calls } = memfs({ '/p/src/index.js': '', '/p/src/util.js': '' });
   const r = resolverOver(fs);

@@ -124,13 +124,18 @@ Outcome resolve_relative(ResolveRequest& req, std::string_view path, const Inter
   return missing();
 }
 
-Outcome load_path(ResolveRequest& req, const InternedPath& path, const PackageJson* package) {
+Outcome load_path(ResolveRequest& req, const InternedPath& given, const PackageJson* package) {
   const bool directories = req.has(Flags::DIR_INDEX) && req.specifier_type != SpecifierType::Url;
-  std::string_view text = path.path();
+  std::string_view text = given.path();
   if (!(directories && !text.empty() && text.back() == '/')) {
-    VARLO_RETURN_IF_DONE(load_file(req, path, package));
+    VARLO_RETURN_IF_DONE(load_file(req, given, package));
     if (!directories) return not_found();
   }
+  // "dir/" is asked about as "dir": a file system behind JavaScript callbacks need not know
+  // the spelling with a slash, and the directory keeps one cache record.
+  size_t end = text.size();
+  while (end > 1 && text[end - 1] == '/') --end;
+  const InternedPath path = end == text.size() ? given : req.cache.intern(text.substr(0, end));
   InternedPath package_json = path.join(req.cache, "package.json");
   auto loaded = load_package(req.cache, package_json);
   track_load(package_json, loaded, req.invalidations);
