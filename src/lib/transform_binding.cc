@@ -131,8 +131,7 @@ napi::BResult<napi_value> start_transform(napi_env env, napi_callback_info info)
 
   // If the pool cannot take the job it is destroyed unrun, and its completion rejects.
   static_cast<void>(support::WorkStealingPool::global().spawn([job = std::move(job)]() mutable {
-    Outcome outcome = macros::run_transform(job.input);
-    job.input.macros.reset();
+    Outcome outcome = macros::run_transform(std::move(job.input));
     job.completion->finish(std::move(outcome));
   }));
   return promise;

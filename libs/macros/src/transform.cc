@@ -7,8 +7,12 @@
 #include "varlo/js/comments.h"
 #include "varlo/js/diagnostics.h"
 #include "varlo/js/printer.h"
+#include "varlo/js/scope_resolver.h"
 #include "varlo/js/source_map.h"
 #include "varlo/js/source_registry.h"
+#include "varlo/js/syntax_context.h"
+#include "varlo/macros/macro_error.h"
+#include "varlo/macros/macro_pass.h"
 
 namespace varlo::macros {
 
@@ -30,12 +34,36 @@ js::ParseOptions parse_options(js::SourceType type) {
   return options;
 }
 
+// Stands in when the caller gave no callback: every macro call fails where it is written.
+class NoMacroRunner final : public MacroCallback {
+ public:
+  MacroAnswer call(std::string_view, std::string_view, std::vector<MacroValue>, std::uint32_t,
+                   std::uint32_t) override {
+    return unexpected(MacroFailure{MacroFailureKind::Execution, "no macro runner was given"});
+  }
+};
+
+// Scope resolution and the macro pass, inside one set of hygiene marks for this thread.
+std::vector<MacroError> expand_macros(js::Program& program, js::SourceRegistry& registry,
+                                      js::AstContext& cx, MacroCallback& callback) {
+  js::HygieneScope hygiene;
+  const js::ScopeOptions scopes{js::Mark::fresh(), js::Mark::fresh()};
+  js::resolve_scopes(program, cx.atoms, scopes);
+  // A script has no imports, so no macro call can exist in it: constant tracking alone would
+  // change nothing, and the walk is skipped.
+  if (!program.is_module) return {};
+  MacroRewriter rewriter(registry, cx, callback);
+  if (rewriter.discover(program) == 0) return {};
+  rewriter.rewrite(program);
+  return rewriter.take_errors();
+}
+
 }  // namespace
 
-Result<TransformResult, TransformFailure> run_transform(const TransformInput& input,
+Result<TransformResult, TransformFailure> run_transform(TransformInput input,
                                                         const TransformSettings& settings) {
   js::SourceRegistry registry;
-  auto file = registry.add(input.filename, js::SourceNameKind::REAL_PATH, input.code);
+  auto file = registry.add(input.filename, js::SourceNameKind::REAL_PATH, std::move(input.code));
   if (!file) {
     return unexpected(TransformFailure{"the source text of `" + input.filename +
                                        "` is too large to be given positions"});
@@ -50,6 +78,14 @@ Result<TransformResult, TransformFailure> run_transform(const TransformInput& in
     return unexpected(render(diagnostics, registry, settings));
   }
   js::Program& program = *parsed.value();
+
+  NoMacroRunner no_runner;
+  MacroCallback& callback = input.macros ? *input.macros : no_runner;
+  const std::vector<MacroError> errors = expand_macros(program, registry, *cx, callback);
+  if (!errors.empty()) {
+    for (const MacroError& error : errors) diagnostics.emit(macro_error_diagnostic(error));
+    return unexpected(render(diagnostics, registry, settings));
+  }
 
   auto printed = js::print_program(program, registry, &comments, js::PrintOptions{});
   if (!printed) return unexpected(TransformFailure{printed.error().message});

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace varlo::macros {
 namespace {
@@ -84,6 +86,96 @@ TEST(TransformMap, ListsTheInputOnceWithoutContent) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.value().code, "");
   EXPECT_NE(empty.value().map.find("\"sources\":[]"), std::string::npos) << empty.value().map;
+}
+
+// Answers each call from a script of answers, in order, and records what it was asked.
+class ScriptedMacros final : public MacroCallback {
+ public:
+  explicit ScriptedMacros(std::vector<MacroAnswer> answers) : answers_(std::move(answers)) {}
+  MacroAnswer call(std::string_view source, std::string_view name, std::vector<MacroValue> args,
+                   std::uint32_t line, std::uint32_t column) override {
+    asked.push_back(std::string(source) + "#" + std::string(name) + "/" +
+                    std::to_string(args.size()) + "@" + std::to_string(line) + ":" +
+                    std::to_string(column));
+    if (next_ >= answers_.size()) return MacroValue::undefined();
+    return std::move(answers_[next_++]);
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::vector<MacroAnswer> answers_;
+  std::size_t next_ = 0;
+};
+
+Result<TransformResult, TransformFailure> run_with(std::shared_ptr<MacroCallback> macros,
+                                                   std::string code) {
+  TransformInput input;
+  input.type = SourceType::JS;
+  input.filename = "m.js";
+  input.code = std::move(code);
+  input.macros = std::move(macros);
+  return run_transform(input, TransformSettings{js::ReportTheme::ASCII});
+}
+
+MacroAnswer fails(MacroFailureKind kind, std::string message) {
+  return unexpected(MacroFailure{kind, std::move(message)});
+}
+
+TEST(TransformMacros, CallsAreReplacedAndTheImportRemoved) {
+  auto macros = std::make_shared<ScriptedMacros>(
+      std::vector<MacroAnswer>{MacroValue::number(5), MacroValue::string("x")});
+  auto result = run_with(macros,
+                         "import { a } from './m' with { type: 'macro' };\n"
+                         "import * as ns from 'n' assert { type: 'macro' };\n"
+                         "f(a(1, 2));\nns.b();\n");
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(result.value().code, "f(5);\n\"x\";\n");
+  EXPECT_EQ(macros->asked, (std::vector<std::string>{"./m#a/2@3:2", "n#b/0@4:0"}));
+}
+
+TEST(TransformMacros, ScriptsAndModulesWithoutMacroImportsNeverCall) {
+  auto macros = std::make_shared<ScriptedMacros>(std::vector<MacroAnswer>{});
+  for (const char* code : {"const a = 1; a(2);\n", "import { a } from './m';\na(1);\n",
+                           "import { a } from './m' with { type: 'json' };\na(1);\n"}) {
+    auto result = run_with(macros, code);
+    ASSERT_TRUE(result) << code;
+  }
+  EXPECT_TRUE(macros->asked.empty());
+}
+
+TEST(TransformMacros, FailuresAreRenderedWithTheirMessagesInOrder) {
+  auto macros = std::make_shared<ScriptedMacros>(std::vector<MacroAnswer>{
+      fails(MacroFailureKind::Execution, "first failure"),
+      MacroValue::function("function ( {"),
+      fails(MacroFailureKind::Load, "cannot load"),
+  });
+  auto result = run_with(macros,
+                         "import { a } from './m' with { type: 'macro' };\n"
+                         "a();\na();\na();\na(x);\n");
+  ASSERT_FALSE(result);
+  const std::string& text = result.error().message;
+  const std::size_t execution = text.find("Error evaluating macro: first failure");
+  const std::size_t load = text.find("Error loading macro: cannot load");
+  const std::size_t evaluation = text.find("Could not statically evaluate macro argument");
+  ASSERT_NE(execution, std::string::npos) << text;
+  ASSERT_NE(load, std::string::npos) << text;
+  EXPECT_GT(load, execution) << text;
+  // After the failed load the module is not asked again, so `a(x)` is never evaluated.
+  EXPECT_EQ(evaluation, std::string::npos) << text;
+  EXPECT_NE(text.find("<macro expansion>"), std::string::npos) << text;
+  EXPECT_NE(text.find("m.js:2:1"), std::string::npos) << text;
+  EXPECT_NE(text.find("m.js:1:1"), std::string::npos) << text;
+  EXPECT_EQ(macros->asked.size(), 3u);
+}
+
+TEST(TransformMacros, WithoutACallbackEveryCallFailsWhereItIsWritten) {
+  auto result =
+      run_with(nullptr, "import { a } from './m' with { type: 'macro' };\nlet v = a();\n");
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find("Error evaluating macro: no macro runner was given"),
+            std::string::npos)
+      << result.error().message;
+  EXPECT_NE(result.error().message.find("m.js:2:9"), std::string::npos) << result.error().message;
 }
 
 }  // namespace

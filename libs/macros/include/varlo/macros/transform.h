@@ -40,8 +40,9 @@ struct TransformFailure {
   std::string message;
 };
 
-// Runs on the calling thread; blocks inside the macro pass while the callback answers.
-Result<TransformResult, TransformFailure> run_transform(const TransformInput& input,
+// Runs on the calling thread; blocks inside the macro pass while the callback answers. The
+// callback is dropped when the transform returns.
+Result<TransformResult, TransformFailure> run_transform(TransformInput input,
                                                         const TransformSettings& settings = {});
 
 }  // namespace varlo::macros
