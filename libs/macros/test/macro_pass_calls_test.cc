@@ -77,18 +77,21 @@ TEST(MacroCallShapes, TypeScriptWrappersOfArgumentsAreLookedThrough) {
               ElementsAre("m:a(1, \"s\", {k: 2}, [3])"));
 }
 
-#ifdef VARLO_TEST_HAS_SCOPES
 TEST(MacroCallShapes, ALocalBindingThatShadowsAMacroIsNotAMacroCall) {
   EXPECT_THAT(calls_of(R"js(
 function f(a) { return a(1); }
 { const b = () => 0; b(2); }
 const g = (ns) => ns.f(3);
 try {} catch (d) { d(4); }
-a(5);
+function h() { a(5); var a = f; }
+class C { a() {} m() { return a(6); } }
+a(7);
 )js"),
-              ElementsAre("m:a(5)"));
+              ElementsAre("m:a(6)", "m:a(7)"));
+  // A shadowing constant is a different binding: giving it away leaves the outer one known.
+  EXPECT_THAT(calls_of("const o = { x: 1 }; { const o = { y: 2 }; a(o); f(o); } a(o);"),
+              ElementsAre("m:a({y: 2})", "m:a({x: 1})"));
 }
-#endif
 
 TEST(MacroCallShapes, CallsAreFoundAtAnyDepthInSourceOrder) {
   EXPECT_THAT(calls_of(R"js(

@@ -16,12 +16,9 @@
 #include "varlo/js/ast_context.h"
 #include "varlo/js/parser.h"
 #include "varlo/js/printer.h"
-#include "varlo/js/source_registry.h"
-#if __has_include("varlo/js/scope_resolver.h")
 #include "varlo/js/scope_resolver.h"
+#include "varlo/js/source_registry.h"
 #include "varlo/js/syntax_context.h"
-#define VARLO_TEST_HAS_SCOPES 1
-#endif
 #include "varlo/macros/macro_callback.h"
 #include "varlo/macros/macro_error.h"
 #include "varlo/macros/macro_pass.h"
@@ -109,20 +106,14 @@ class PassRun {
       return;
     }
     program_ = *program;
-#ifdef VARLO_TEST_HAS_SCOPES
     js::HygieneScope hygiene;
     js::ScopeOptions scopes{js::Mark::fresh(), js::Mark::fresh()};
     js::resolve_scopes(*program_, cx_->atoms, scopes);
-#endif
     errors_ = run_macro_pass(*program_, registry_, *cx_, callback);
   }
 
-  js::Program* program() {
-    return program_;
-  }
-  const std::vector<MacroError>& errors() const {
-    return errors_;
-  }
+  js::Program* program() { return program_; }
+  const std::vector<MacroError>& errors() const { return errors_; }
 
   // The rewritten program, printed.
   std::string code() const {
