@@ -62,6 +62,16 @@ test('arguments arrive as real JavaScript values', async () => {
   assert.ok(Object.is(args[4], -0));
 });
 
+test('lone surrogates cross to JavaScript and back unchanged', async () => {
+  let args;
+  const { code } = await expand('x = m("\\uD800", "a\\uDC00b", { "\\uD83D": 1 }, "\\u{1F600}\\uFFFD");', (_e, _s, _n, a) => {
+    args = a;
+    return ['\uDFFF', 'x\uD800', '\u{1F600}'];
+  });
+  assert.deepStrictEqual(args, ['\uD800', 'a\uDC00b', { '\uD83D': 1 }, '\u{1F600}\uFFFD']);
+  assert.strictEqual(code, 'x = ["\\uDFFF", "x\\uD800", "\u{1F600}"];\n');
+});
+
 test('returned values become syntax: objects, arrays, regular expressions, functions', async () => {
   class Base {
     constructor() {

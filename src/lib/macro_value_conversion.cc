@@ -15,6 +15,116 @@ using macros::MacroValue;
 // JavaScript thread and stops at cyclic structures (an object that contains itself).
 constexpr std::uint32_t MAX_DEPTH = 2048;
 
+// Strings of the syntax tree may hold lone surrogates (written "\uD800" in the source), kept as
+// their generalized three-byte UTF-8 form. They cross to JavaScript and back as the same UTF-16
+// code units; every other ill-formed byte becomes U+FFFD.
+bool has_encoded_surrogate(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xED &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::u16string decode_generalized_utf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  auto continuation = [&](std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else if (b >= 0xC2 && b < 0xE0 && continuation(i + 1)) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      len = 3;
+      if (cp < 0x800) {
+        cp = 0xFFFD;
+        len = 1;
+      }
+    } else if (b >= 0xF0 && b < 0xF5 && continuation(i + 1) && continuation(i + 2) &&
+               continuation(i + 3)) {
+      cp = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
+           ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+      len = 4;
+      if (cp < 0x10000 || cp > 0x10FFFF) {
+        cp = 0xFFFD;
+        len = 1;
+      }
+    }
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+void append_generalized_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+napi::BResult<napi_value> make_js_string(napi_env env, std::string_view text) {
+  if (!has_encoded_surrogate(text)) return napi::make_string_lossy(env, text);
+  const std::u16string units = decode_generalized_utf8(text);
+  napi_value out = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_create_string_utf16(env, units.data(), units.size(), &out)));
+  return out;
+}
+
+// The text of a JavaScript string, lone surrogates kept in their three-byte form. The engine's
+// UTF-8 reading puts U+FFFD in their place, so only a text holding U+FFFD is read again as UTF-16.
+napi::BResult<std::string> read_js_string(napi_env env, napi_value value) {
+  VARLO_NAPI_TRY(std::string text, napi::read_string(env, value));
+  if (text.find("\xEF\xBF\xBD") == std::string::npos) return text;
+  size_t length = 0;
+  VARLO_TRY_VOID(napi::check(napi_get_value_string_utf16(env, value, nullptr, 0, &length)));
+  std::u16string units(length, u'\0');
+  size_t copied = 0;
+  VARLO_TRY_VOID(
+      napi::check(napi_get_value_string_utf16(env, value, units.data(), length + 1, &copied)));
+  std::string out;
+  out.reserve(copied * 3);
+  for (size_t i = 0; i < copied; ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < copied && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    append_generalized_utf8(out, cp);
+  }
+  return out;
+}
+
 napi::BResult<napi_value> global_regexp(napi_env env) {
   napi_value global = nullptr;
   napi_value ctor = nullptr;
@@ -43,10 +153,10 @@ napi::BResult<napi_value> to_js_at(napi_env env, const MacroValue& value, std::u
       VARLO_TRY_VOID(napi::check(napi_create_double(env, value.as_number(), &out)));
       return out;
     case macros::MacroValueKind::String:
-      return napi::make_string_lossy(env, value.as_string());
+      return make_js_string(env, value.as_string());
     case macros::MacroValueKind::Regex: {
       VARLO_NAPI_TRY(napi_value ctor, global_regexp(env));
-      VARLO_NAPI_TRY(napi_value source, napi::make_string_lossy(env, value.as_regex().source));
+      VARLO_NAPI_TRY(napi_value source, make_js_string(env, value.as_regex().source));
       VARLO_NAPI_TRY(napi_value flags, napi::make_string_lossy(env, value.as_regex().flags));
       napi_value argv[2] = {source, flags};
       VARLO_TRY_VOID(napi::check(napi_new_instance(env, ctor, 2, argv, &out),
@@ -67,7 +177,7 @@ napi::BResult<napi_value> to_js_at(napi_env env, const MacroValue& value, std::u
       VARLO_NAPI_TRY(out, napi::make_object(env));
       for (const auto& entry : value.as_object()) {
         napi::HandleScope scope(env);
-        VARLO_NAPI_TRY(napi_value key, napi::make_string_lossy(env, entry.key));
+        VARLO_NAPI_TRY(napi_value key, make_js_string(env, entry.key));
         VARLO_NAPI_TRY(napi_value element, to_js_at(env, entry.value, depth + 1));
         // Defined rather than assigned: a "__proto__" key is an own property, as in the
         // source object literal, and never replaces the prototype.
@@ -127,7 +237,7 @@ FromResult from_js_at(napi_env env, napi_value value, napi_value regexp, std::ui
       return MacroValue::number(d);
     }
     case napi_string: {
-      auto s = napi::read_string(env, value);
+      auto s = read_js_string(env, value);
       if (!s) break;
       return MacroValue::string(std::move(s).value());
     }
@@ -195,7 +305,7 @@ FromResult from_js_at(napi_env env, napi_value value, napi_value regexp, std::ui
         if (napi_coerce_to_string(env, key, &key_text) != napi_ok) {
           return unexpected(failure_text(env, UNCONVERTIBLE_VALUE));
         }
-        auto name = napi::read_string(env, key_text);
+        auto name = read_js_string(env, key_text);
         if (!name) break;
         auto converted = from_js_at(env, element, regexp, depth + 1);
         if (!converted) return converted;
