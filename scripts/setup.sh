@@ -22,6 +22,7 @@ if [ ! -f node_modules/.package-lock.json ] || [ package.json -nt node_modules/.
 else
   bash scripts/build-addon.sh
 fi
-if [ -f test/corpus/package.json ] && [ ! -d test/corpus/node_modules ]; then
+if [ ! -f test/corpus/node_modules/.package-lock.json ] ||
+  [ test/corpus/package.json -nt test/corpus/node_modules/.package-lock.json ]; then
   npm install --prefix test/corpus --no-audit --no-fund --loglevel=error --ignore-scripts
 fi
