@@ -16,3 +16,6 @@ done
 
 # The build-time dependencies of the example's configuration file.
 node bin/varlo.js invalidations "$app/varlo.config.js" --root "$app"
+
+# Build-time macros: the example app's macro calls expanded, with the source map.
+node examples/macros/run.js
