@@ -1,6 +1,6 @@
 #include "napi/value.h"
 
-#include "napi/utf8.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::napi {
 
@@ -134,12 +134,12 @@ BResult<napi_value> make_string(napi_env env, std::string_view text) {
 }
 
 BResult<napi_value> make_string_lossy(napi_env env, std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return make_string(env, bytes);
-  return make_string(env, to_utf8_lossy(bytes));
+  if (support::is_valid_utf8(bytes)) return make_string(env, bytes);
+  return make_string(env, support::utf8_lossy(bytes));
 }
 
 BResult<napi_value> make_path_string(napi_env env, std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) {
+  if (!support::is_valid_utf8(bytes)) {
     return unexpected(BindingError::invalid_arg("path contains invalid UTF-8 characters"));
   }
   return make_string(env, bytes);

@@ -4,33 +4,19 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::esm_lexer {
 
 namespace {
 
+// A lone surrogate cannot be written as UTF-8; it reaches a file name as U+FFFD in Node too.
+void append_code_point(std::string& out, std::uint32_t cp) {
+  support::append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+}
+
 using detail::hex_value;
 using detail::is_hex;
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  // A lone surrogate cannot be written as UTF-8; it reaches a file name as U+FFFD in Node too.
-  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 bool read_hex(std::string_view s, std::size_t at, std::size_t digits, std::uint32_t& value) {
   if (at > s.size() || s.size() - at < digits) return false;
@@ -102,7 +88,7 @@ bool unescape_js_string(std::string_view raw, std::string& out) {
         std::uint32_t v = 0;
         if (!read_hex(raw, i, 2, v)) return false;
         i += 2;
-        append_utf8(out, v);
+        append_code_point(out, v);
         break;
       }
       case 'u': {
@@ -117,7 +103,7 @@ bool unescape_js_string(std::string_view raw, std::string& out) {
             i = j;
           }
         }
-        append_utf8(out, v);
+        append_code_point(out, v);
         break;
       }
       case '0':
@@ -135,7 +121,7 @@ bool unescape_js_string(std::string_view raw, std::string& out) {
           v = v * 8 + (d - '0');
           ++i;
         }
-        append_utf8(out, v);
+        append_code_point(out, v);
         break;
       }
       case '8':

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "varlo/support/utf8.h"
 
 namespace varlo::support {
 
@@ -396,50 +397,6 @@ Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     if (out.empty()) return unexpected(UrlError::IdnaError);
     return out;
   }
-}
-
-// Replaces malformed UTF-8 by U+FFFD (the decoder's behaviour before domain processing).
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    size_t k = 1;
-    if (need) {
-      for (; k <= need && i + k < s.size(); ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if (d < lo || d > hi) break;
-        lo = 0x80;
-        hi = 0xBF;
-      }
-    }
-    if (need && k == need + 1) {
-      out.append(s.substr(i, need + 1));
-      i += need + 1;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += k;
-    }
-  }
-  return out;
 }
 
 Result<std::string, UrlError> parse_host(std::string_view in) {

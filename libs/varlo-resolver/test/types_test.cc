@@ -4,7 +4,7 @@
 #include "varlo/resolver/exports_condition.h"
 #include "varlo/resolver/include_node_modules.h"
 #include "varlo/resolver/specifier_type.h"
-#include "varlo/resolver/utf8.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::resolver {
 namespace {
@@ -80,8 +80,8 @@ TEST(Utf8, ValidityAndLossyReplacement) {
           "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
         C{"a\xE2\x82", false, "a\xEF\xBF\xBD"},                 // cut short
         C{"\xE2\x82x", false, "\xEF\xBF\xBDx"}, C{"\xFF", false, "\xEF\xBF\xBD"}}) {
-    EXPECT_EQ(utf8::is_valid(c.in), c.valid);
-    EXPECT_EQ(utf8::to_lossy(c.in), c.lossy);
+    EXPECT_EQ(support::is_valid_utf8(c.in), c.valid);
+    EXPECT_EQ(support::utf8_lossy(c.in), c.lossy);
   }
 }
 

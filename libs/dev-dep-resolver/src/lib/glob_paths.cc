@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "varlo/resolver/utf8.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::dev_dep {
 
@@ -119,7 +119,7 @@ GlobPaths glob_below(std::string_view dir, std::string_view pattern_path) {
     recorded.push_back('/');
     out.enumerated.push_back('/');
   }
-  out.recorded = resolver::utf8::to_lossy(recorded);
+  out.recorded = support::utf8_lossy(recorded);
   return out;
 }
 

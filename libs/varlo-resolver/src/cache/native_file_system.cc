@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "varlo/resolver/utf8.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::resolver {
 
@@ -75,7 +75,7 @@ Result<std::string, SharedIoError> NativeFileSystem::read_text(std::string_view 
   }
   ::close(fd);
   out.resize(used);
-  if (!utf8::is_valid(out)) {
+  if (!support::is_valid_utf8(out)) {
     return unexpected(
         IoError::with_message(IoErrorKind::InvalidData, "stream did not contain valid UTF-8"));
   }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "varlo/resolver/builtin_modules.h"
-#include "varlo/resolver/utf8.h"
 #include "varlo/support/file_url.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::resolver {
 
@@ -190,11 +190,11 @@ CowStr percent_decode(std::string_view text) {
     }
   }
   std::string_view bytes = decoded_any ? std::string_view(out) : text;
-  if (utf8::is_valid(bytes)) {
+  if (support::is_valid_utf8(bytes)) {
     if (!decoded_any) return CowStr(text);
     return CowStr(std::move(out));
   }
-  return CowStr(utf8::to_lossy(bytes));
+  return CowStr(support::utf8_lossy(bytes));
 }
 
 namespace {
@@ -230,8 +230,9 @@ Result<PackageName, SpecifierError> parse_package_name(std::string_view t) {
 namespace {
 
 CowStr lossy_path(const CowStr& path) {
-  if (utf8::is_valid(path.view())) return path.is_owned() ? path.to_owned() : CowStr(path.view());
-  return CowStr(utf8::to_lossy(path.view()));
+  if (support::is_valid_utf8(path.view()))
+    return path.is_owned() ? path.to_owned() : CowStr(path.view());
+  return CowStr(support::utf8_lossy(path.view()));
 }
 
 CowStr borrow(const CowStr& s) {

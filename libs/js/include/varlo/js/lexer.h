@@ -12,6 +12,7 @@
 #include "varlo/js/arena.h"
 #include "varlo/js/comments.h"
 #include "varlo/js/token.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::js {
 
@@ -145,6 +146,6 @@ class Lexer {
 bool is_id_start(std::uint32_t cp);
 bool is_id_continue(std::uint32_t cp);
 // Appends the UTF-8 form of `cp` (surrogates included, as 3-byte sequences).
-void append_utf8(std::string& out, std::uint32_t cp);
+using support::append_utf8;
 
 }  // namespace varlo::js

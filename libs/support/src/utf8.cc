@@ -1,9 +1,9 @@
-#include "varlo/resolver/utf8.h"
+#include "varlo/support/utf8.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace varlo::resolver::utf8 {
+namespace varlo::support {
 
 namespace {
 
@@ -39,7 +39,25 @@ size_t malformed_length(std::string_view s, size_t i) {
 
 }  // namespace
 
-size_t sequence_length(std::string_view s, size_t i) {
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+size_t utf8_sequence_length(std::string_view s, size_t i) {
   auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t c = b(i);
   if (c < 0x80) return 1;
@@ -68,7 +86,7 @@ size_t sequence_length(std::string_view s, size_t i) {
   return need + 1;
 }
 
-bool is_valid(std::string_view s) {
+bool is_valid_utf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     // Skip ASCII quickly, eight bytes at a time.
@@ -79,19 +97,19 @@ bool is_valid(std::string_view s) {
       i += 8;
     }
     if (i >= s.size()) break;
-    size_t n = sequence_length(s, i);
+    size_t n = utf8_sequence_length(s, i);
     if (n == 0) return false;
     i += n;
   }
   return true;
 }
 
-std::string to_lossy(std::string_view s) {
+std::string utf8_lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
   size_t i = 0;
   while (i < s.size()) {
-    size_t n = sequence_length(s, i);
+    size_t n = utf8_sequence_length(s, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       i += malformed_length(s, i);
@@ -103,4 +121,4 @@ std::string to_lossy(std::string_view s) {
   return out;
 }
 
-}  // namespace varlo::resolver::utf8
+}  // namespace varlo::support
