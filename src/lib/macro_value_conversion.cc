@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "napi/handle_scope.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::macro_bridge {
 
@@ -74,24 +75,6 @@ std::u16string decode_generalized_utf8(std::string_view text) {
   return out;
 }
 
-void append_generalized_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 napi::BResult<napi_value> make_js_string(napi_env env, std::string_view text) {
   if (!has_encoded_surrogate(text)) return napi::make_string_lossy(env, text);
   const std::u16string units = decode_generalized_utf8(text);
@@ -120,7 +103,8 @@ napi::BResult<std::string> read_js_string(napi_env env, napi_value value) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
-    append_generalized_utf8(out, cp);
+    // Lone surrogates are kept as their three-byte (generalised UTF-8) form.
+    support::append_utf8(out, cp);
   }
   return out;
 }
