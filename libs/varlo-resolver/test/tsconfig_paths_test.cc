@@ -303,5 +303,32 @@ TEST_F(TsconfigPathsTest, EveryRequestRecordsTheWholeExtendsChain) {
   }
 }
 
+TEST_F(TsconfigPathsTest, EveryRequestRecordsTheChainOfAFailedLoad) {
+  // The failure is stored once per cache; installing the package or creating the file must make
+  // every answer that met it stale, not only the first.
+  fs_->file("/p/tsconfig.json", R"({"extends": "not-installed"})");
+  fs_->file("/p/rel/tsconfig.json", R"({"extends": "./base"})");
+  fs_->file("/p/rel/x.ts");
+  struct Case {
+    const char* from;
+    std::vector<std::string> conditions;
+  };
+  const std::vector<Case> cases = {
+      {"/p/src/x.ts", {"above:node_modules/not-installed@/p"}},
+      {"/p/rel/x.ts", {"create:/p/rel/base", "create:/p/rel/base.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    Resolver r = bundler();
+    Answer first = fixture::resolve(r, "./y", c.from);
+    ASSERT_FALSE(first.ok());
+    EXPECT_NE(first.result.error().get_if<ResolverError::TsConfigExtendsNotFound>(), nullptr);
+    EXPECT_THAT(first.invalidations, ::testing::IsSupersetOf(c.conditions));
+    Answer second = fixture::resolve(r, "./y", c.from);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.invalidations, first.invalidations);
+  }
+}
+
 }  // namespace
 }  // namespace varlo::resolver

@@ -144,7 +144,7 @@ const PackageJsonLoad* InternedPath::loaded_package_json() const {
   return slot ? slot->get() : nullptr;
 }
 
-const TsConfigLoad* InternedPath::loaded_tsconfig() const {
+const TsConfigSlot* InternedPath::loaded_tsconfig() const {
   auto* slot = rec_->tsconfig_.get();
   return slot ? slot->get() : nullptr;
 }

@@ -112,14 +112,16 @@ void record_chain(const Invalidations::Lists& chain, Invalidations& invalidation
   }
 }
 
-// The tsconfig slot of `path`, or nullptr when this thread is loading it already. A loaded
-// record adds the conditions of its `extends` chain to `invalidations`.
+// The load stored in the tsconfig slot of `path`, or nullptr when this thread is loading it
+// already. Every reader adds the conditions of its `extends` chain to `invalidations`, for a
+// failed load as for a successful one.
 const TsConfigLoad* tsconfig_slot(const InternedPath& path, const Resolver& resolver,
                                   Invalidations& invalidations) {
-  const TsConfigLoad* loaded = path.tsconfig(
-      resolver.path_cache(), [&] { return read_tsconfig(path, resolver, invalidations); });
-  if (loaded && *loaded) record_chain(loaded->value()->chain, invalidations);
-  return loaded;
+  const TsConfigSlot* slot =
+      path.tsconfig(resolver.path_cache(), [&] { return read_tsconfig(path, resolver); });
+  if (!slot) return nullptr;
+  record_chain(slot->chain, invalidations);
+  return &slot->load;
 }
 
 }  // namespace
@@ -132,15 +134,11 @@ MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
 
 }  // namespace
 
-TsConfigLoad read_tsconfig(const InternedPath& path, const Resolver& resolver,
-                           Invalidations& invalidations) {
+TsConfigSlot read_tsconfig(const InternedPath& path, const Resolver& resolver) {
   Invalidations chain;
   MutableLoad loaded = read_with_chain(path, resolver, chain);
-  invalidations.merge(chain);
-  if (!loaded) return unexpected(std::move(loaded).error());
-  std::shared_ptr<TsConfig> config = std::move(loaded).value();
-  config->chain = chain.take();
-  return std::shared_ptr<const TsConfig>(std::move(config));
+  if (!loaded) return {unexpected(std::move(loaded).error()), chain.take()};
+  return {std::shared_ptr<const TsConfig>(std::move(loaded).value()), chain.take()};
 }
 
 namespace {

@@ -75,9 +75,9 @@ const PackageJsonLoad* InternedPath::package_json(Cache& cache, F&& load) const 
 }
 
 template <class F>
-const TsConfigLoad* InternedPath::tsconfig(Cache& cache, F&& load) const {
+const TsConfigSlot* InternedPath::tsconfig(Cache& cache, F&& load) const {
   auto* slot = rec_->tsconfig_.get_or_init(
-      cache.waits(), [&] { return std::make_shared<const TsConfigLoad>(std::forward<F>(load)()); });
+      cache.waits(), [&] { return std::make_shared<const TsConfigSlot>(std::forward<F>(load)()); });
   return slot ? slot->get() : nullptr;
 }
 

@@ -20,6 +20,7 @@ class PathRecord;
 // Loaded by the package.json and tsconfig.json readers; only their results are stored here.
 struct PackageJson;
 struct TsConfig;
+struct TsConfigSlot;
 
 // What loading a path as package.json or tsconfig.json gave: the record or the error.
 using PackageJsonLoad = Result<std::shared_ptr<const PackageJson>, ResolverError>;
@@ -77,12 +78,12 @@ class InternedPath {
   // file, or waiting would close a cycle of loads between threads.
   template <class F>
   const PackageJsonLoad* package_json(Cache& cache, F&& load) const;
-  // The tsconfig.json slot, with the same rules.
+  // The tsconfig.json slot, with the same rules; `load` returns a TsConfigSlot.
   template <class F>
-  const TsConfigLoad* tsconfig(Cache& cache, F&& load) const;
+  const TsConfigSlot* tsconfig(Cache& cache, F&& load) const;
   // The stored results, or nullptr when not loaded yet.
   const PackageJsonLoad* loaded_package_json() const;
-  const TsConfigLoad* loaded_tsconfig() const;
+  const TsConfigSlot* loaded_tsconfig() const;
 
   const PathRecord* record() const { return rec_.get(); }
 
@@ -125,7 +126,7 @@ class PathRecord {
   mutable OnceSlot<EntryKind> kind_;
   mutable OnceSlot<CanonicalValue> canonical_;
   mutable OnceSlot<std::shared_ptr<const PackageJsonLoad>> package_json_;
-  mutable OnceSlot<std::shared_ptr<const TsConfigLoad>> tsconfig_;
+  mutable OnceSlot<std::shared_ptr<const TsConfigSlot>> tsconfig_;
 };
 
 // The 64-bit hash of path bytes (length mixed in) stored in every record.

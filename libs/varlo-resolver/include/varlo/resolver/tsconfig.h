@@ -25,18 +25,22 @@ struct TsConfig {
   // In file order; null when no file of the chain sets `paths`.
   std::shared_ptr<const std::vector<TsConfigPathsEntry>> paths;
   std::optional<std::vector<std::string>> module_suffixes;
-  // What loading the `extends` chain recorded (the extended files, their own chains, the
-  // package lookups). Every reader of the record records it again: the answer of each request
-  // that uses this record depends on those files, not only the answer of the first one.
+};
+
+// What the tsconfig slot of a path holds: the record or the error, and what loading the
+// `extends` chain recorded on the way (the extended files, their own chains, the package
+// lookups). Every reader of the slot records `chain` again, whether the load succeeded or
+// failed: the answer of each request that uses it depends on those files (a missing extended
+// file or package may appear later), not only the answer of the first one.
+struct TsConfigSlot {
+  TsConfigLoad load;
   Invalidations::Lists chain;
 };
 
 // Loads the tsconfig.json at `path` (the initialiser of its tsconfig slot): reads it, blanks
 // comments and trailing commas, decodes it strictly and applies `extends`, resolving package
-// names in `extends` with a resolver derived from `resolver`. Files reached through `extends`
-// are recorded in `invalidations`.
-TsConfigLoad read_tsconfig(const InternedPath& path, const Resolver& resolver,
-                           Invalidations& invalidations);
+// names in `extends` with a resolver derived from `resolver`.
+TsConfigSlot read_tsconfig(const InternedPath& path, const Resolver& resolver);
 
 // The loaded record of the tsconfig.json at `path`, through its cache slot (loading it with
 // read_tsconfig on first use). A file that is being loaded on this thread already, as in an
