@@ -349,22 +349,34 @@ Node* Parser::parse_object_pattern() {
 }
 
 bool Parser::is_simple_target(Node* e) {
-  switch (e->kind) {
-    case NodeKind::Ident:
-    case NodeKind::MemberExpr:
-      return true;
-    case NodeKind::ParenExpr:
-      return is_simple_target(e->as<ParenExpr>()->expr);
-    case NodeKind::TsAsExpr:
-      return opt_.typescript && is_simple_target(e->as<TsAsExpr>()->expr);
-    case NodeKind::TsSatisfiesExpr:
-      return opt_.typescript && is_simple_target(e->as<TsSatisfiesExpr>()->expr);
-    case NodeKind::TsNonNullExpr:
-      return opt_.typescript && is_simple_target(e->as<TsNonNullExpr>()->expr);
-    case NodeKind::TsTypeAssertion:
-      return opt_.typescript && is_simple_target(e->as<TsTypeAssertion>()->expr);
-    default:
-      return false;
+  // A loop, not recursion: wrappers such as `((((a))))` or `a!!!!` nest without bound.
+  for (;;) {
+    switch (e->kind) {
+      case NodeKind::Ident:
+      case NodeKind::MemberExpr:
+        return true;
+      case NodeKind::ParenExpr:
+        e = e->as<ParenExpr>()->expr;
+        break;
+      case NodeKind::TsAsExpr:
+        if (!opt_.typescript) return false;
+        e = e->as<TsAsExpr>()->expr;
+        break;
+      case NodeKind::TsSatisfiesExpr:
+        if (!opt_.typescript) return false;
+        e = e->as<TsSatisfiesExpr>()->expr;
+        break;
+      case NodeKind::TsNonNullExpr:
+        if (!opt_.typescript) return false;
+        e = e->as<TsNonNullExpr>()->expr;
+        break;
+      case NodeKind::TsTypeAssertion:
+        if (!opt_.typescript) return false;
+        e = e->as<TsTypeAssertion>()->expr;
+        break;
+      default:
+        return false;
+    }
   }
 }
 
@@ -379,6 +391,11 @@ void Parser::check_strict_assign_target(Node* e) {
 }
 
 Node* Parser::to_assign_target(Node* e, bool allow_pattern) {
+  // Array and object literals become patterns level by level, as deep as they were parsed.
+  return with_stack_room([&]() -> Node* { return to_assign_target_inner(e, allow_pattern); });
+}
+
+Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
   if (failed_) return e;
   switch (e->kind) {
     case NodeKind::Ident:
@@ -729,7 +746,9 @@ Node* Parser::parse_binary(int min_prec, Node* left, Pos s) {
     } else {
       right = parse_unary();
     }
-    right = parse_binary(op == BinaryOp::Exp ? prec - 1 : prec, right, rs);
+    // A chain of right-associative `**` recurses once per operator.
+    right = with_stack_room(
+        [&]() -> Node* { return parse_binary(op == BinaryOp::Exp ? prec - 1 : prec, right, rs); });
     if (right->kind == NodeKind::PrivateName) {
       fail("Private names are only allowed in property accesses and 'in' expressions", right->span);
       return invalid();
@@ -907,7 +926,7 @@ Node* Parser::parse_new() {
   Node* callee;
   Pos cs = start();
   if (at_kw(Kw::New)) {
-    callee = parse_new();
+    callee = with_stack_room([&]() -> Node* { return parse_new(); });
   } else if (at_kw(Kw::Import)) {
     Token p = peek();
     if (p.type == Tok::LParen) {

@@ -1,37 +1,41 @@
 // Functions, arrow functions, parameters and classes.
 #include "parser_impl.h"
+#include "varlo/js/stack_guard.h"
 
 namespace varlo::js::detail {
 
 void Parser::collect_bound_names(Node* p, std::vector<Ident*>& out) {
   if (p == nullptr) return;
-  switch (p->kind) {
-    case NodeKind::Ident:
-      out.push_back(p->as<Ident>());
-      break;
-    case NodeKind::ArrayPattern:
-      for (Node* e : p->as<ArrayPattern>()->elements) collect_bound_names(e, out);
-      break;
-    case NodeKind::ObjectPattern:
-      for (Node* e : p->as<ObjectPattern>()->properties) {
-        if (e->kind == NodeKind::Property)
-          collect_bound_names(e->as<Property>()->value, out);
-        else
-          collect_bound_names(e, out);
-      }
-      break;
-    case NodeKind::AssignPattern:
-      collect_bound_names(p->as<AssignPattern>()->left, out);
-      break;
-    case NodeKind::RestElement:
-      collect_bound_names(p->as<RestElement>()->argument, out);
-      break;
-    case NodeKind::Param:
-      collect_bound_names(p->as<Param>()->pattern, out);
-      break;
-    default:
-      break;
-  }
+  // Patterns nest as deeply as the text does.
+  with_stack_room([&] {
+    switch (p->kind) {
+      case NodeKind::Ident:
+        out.push_back(p->as<Ident>());
+        break;
+      case NodeKind::ArrayPattern:
+        for (Node* e : p->as<ArrayPattern>()->elements) collect_bound_names(e, out);
+        break;
+      case NodeKind::ObjectPattern:
+        for (Node* e : p->as<ObjectPattern>()->properties) {
+          if (e->kind == NodeKind::Property)
+            collect_bound_names(e->as<Property>()->value, out);
+          else
+            collect_bound_names(e, out);
+        }
+        break;
+      case NodeKind::AssignPattern:
+        collect_bound_names(p->as<AssignPattern>()->left, out);
+        break;
+      case NodeKind::RestElement:
+        collect_bound_names(p->as<RestElement>()->argument, out);
+        break;
+      case NodeKind::Param:
+        collect_bound_names(p->as<Param>()->pattern, out);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 void Parser::push_scope(bool function_top) {
@@ -621,7 +625,8 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
   }
   if (opt_.typescript && at(Tok::Lt)) c->type_params = parse_type_params(true);
   if (eat_kw(Kw::Extends)) {
-    c->super_class = parse_lhs(false);
+    // `class extends class extends ...` nests without passing an operator's guard.
+    c->super_class = with_stack_room([&]() -> Node* { return parse_lhs(false); });
     if (opt_.typescript && at(Tok::Lt)) c->super_type_args = parse_type_args();
   }
   if (opt_.typescript && eat_kw(Kw::Implements)) {

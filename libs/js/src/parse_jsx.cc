@@ -130,20 +130,26 @@ std::string_view Parser::decode_jsx_entities(std::string_view raw) {
 }
 
 bool Parser::jsx_names_equal(Node* a, Node* b) {
-  if (a->kind != b->kind) return false;
-  switch (a->kind) {
-    case NodeKind::Ident:
-      return a->as<Ident>()->name == b->as<Ident>()->name;
-    case NodeKind::JSXNamespacedName:
-      return jsx_names_equal(a->as<JSXNamespacedName>()->ns, b->as<JSXNamespacedName>()->ns) &&
-             jsx_names_equal(a->as<JSXNamespacedName>()->name, b->as<JSXNamespacedName>()->name);
-    case NodeKind::JSXMemberExpr:
-      return jsx_names_equal(a->as<JSXMemberExpr>()->object, b->as<JSXMemberExpr>()->object) &&
-             jsx_names_equal(a->as<JSXMemberExpr>()->property, b->as<JSXMemberExpr>()->property);
-    case NodeKind::ThisExpr:
-      return true;
-    default:
-      return false;
+  // Member names (`a.b.c`) nest to the left as long as the tag is: walk them in a loop.
+  for (;;) {
+    if (a->kind != b->kind) return false;
+    switch (a->kind) {
+      case NodeKind::Ident:
+        return a->as<Ident>()->name == b->as<Ident>()->name;
+      case NodeKind::JSXNamespacedName:
+        return jsx_names_equal(a->as<JSXNamespacedName>()->ns, b->as<JSXNamespacedName>()->ns) &&
+               jsx_names_equal(a->as<JSXNamespacedName>()->name, b->as<JSXNamespacedName>()->name);
+      case NodeKind::JSXMemberExpr:
+        if (!jsx_names_equal(a->as<JSXMemberExpr>()->property, b->as<JSXMemberExpr>()->property))
+          return false;
+        a = a->as<JSXMemberExpr>()->object;
+        b = b->as<JSXMemberExpr>()->object;
+        break;
+      case NodeKind::ThisExpr:
+        return true;
+      default:
+        return false;
+    }
   }
 }
 

@@ -1142,6 +1142,11 @@ Node* Parser::parse_module_block() {
 }
 
 Node* Parser::parse_module_decl(Pos s, bool declare, TsModuleKind kind) {
+  // `namespace A.B.C {}` nests one declaration per segment.
+  return with_stack_room([&]() -> Node* { return parse_module_decl_inner(s, declare, kind); });
+}
+
+Node* Parser::parse_module_decl_inner(Pos s, bool declare, TsModuleKind kind) {
   TsModuleDecl* d = mk<TsModuleDecl>(s);
   d->declare = declare || ctx_.in_ambient;
   d->module_kind = kind;

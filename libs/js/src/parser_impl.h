@@ -288,6 +288,7 @@ class Parser {
   Node* parse_object_pattern();
   // Turns an expression parsed as the cover grammar into an assignment target.
   Node* to_assign_target(Node* expr, bool allow_pattern);
+  Node* to_assign_target_inner(Node* expr, bool allow_pattern);
   bool is_simple_target(Node* expr);
   void check_ident_reference(std::string_view name, Kw kw, bool escaped, Span span);
   void check_binding_name(std::string_view name, Kw kw, bool escaped, Span span);
@@ -339,6 +340,7 @@ class Parser {
   Node* parse_type_alias(Pos s, bool declare);
   Node* parse_enum(Pos s, bool is_const, bool declare);
   Node* parse_module_decl(Pos s, bool declare, TsModuleKind kind);
+  Node* parse_module_decl_inner(Pos s, bool declare, TsModuleKind kind);
   Node* parse_module_block();
   Node* parse_import_equals(Pos s, Ident* id, bool is_export, bool type_only);
   Node* parse_heritage_entry();

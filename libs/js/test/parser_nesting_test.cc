@@ -1,5 +1,6 @@
 // Deeply nested input parses on grown stack segments instead of overflowing the native stack.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <thread>
@@ -25,6 +26,33 @@ bool parses(const std::string& code, SourceType type = SourceType::JS) {
 
 constexpr int DEPTH = 100000;
 
+// Parses on a thread whose stack is far too small for any unguarded recursion over the depths
+// used here, so a walk that misses the guard fails loudly whatever its frame size.
+bool parses_on_small_stack(const std::string& code, SourceType type = SourceType::JS) {
+  struct Job {
+    const std::string* code;
+    SourceType type;
+    bool ok;
+  } job{&code, type, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    Job* j = static_cast<Job*>(p);
+    j->ok = parses(*j->code, j->type);
+    return nullptr;
+  };
+  int rc = pthread_create(&thread, &attr, run, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    ADD_FAILURE() << "could not start a thread";
+    return false;
+  }
+  pthread_join(thread, nullptr);
+  return job.ok;
+}
+
 TEST(DeepNesting, BracketsParensBlocksAndObjects) {
   EXPECT_TRUE(parses(nest("[", "", "]", DEPTH)));
   EXPECT_TRUE(parses(nest("(", "1", ")", DEPTH)));
@@ -40,6 +68,52 @@ TEST(DeepNesting, TypesAndJsx) {
   EXPECT_TRUE(parses("let x: " + nest("A<", "B", ">", DEPTH), SourceType::TS));
   EXPECT_TRUE(parses("let x: " + nest("(", "B", ")", DEPTH), SourceType::TS));
   EXPECT_TRUE(parses("x = " + nest("<a>", "", "</a>", DEPTH), SourceType::JSX));
+}
+
+std::string repeat(std::string_view part, int n) {
+  std::string s;
+  s.reserve(part.size() * n);
+  for (int i = 0; i < n; ++i) s += part;
+  return s;
+}
+
+TEST(DeepNesting, BindingPatternsAndAssignmentTargets) {
+  auto ok = [](const std::string& code, SourceType type = SourceType::JS) {
+    return parses_on_small_stack(code, type);
+  };
+  // The parsed pattern is walked again for its bound names and for redeclarations.
+  EXPECT_TRUE(ok("var " + nest("[", "z", "]", DEPTH) + " = 1"));
+  EXPECT_TRUE(ok("let " + nest("{a:", "z", "}", DEPTH) + " = 1"));
+  EXPECT_TRUE(ok("let [" + repeat("...[", DEPTH) + "z" + repeat("]", DEPTH) + "] = 1"));
+  EXPECT_TRUE(ok("try {} catch (" + nest("[", "e", "]", DEPTH) + ") {}"));
+  EXPECT_TRUE(ok("function f(" + nest("[", "z", "]", DEPTH) + ") {}"));
+  EXPECT_TRUE(ok("function f(" + nest("[", "z", "]", DEPTH) + ") {}", SourceType::TS));
+  EXPECT_TRUE(ok("(" + nest("[", "z", "]", DEPTH) + ") => 1"));
+  EXPECT_TRUE(ok("export const " + nest("[", "z", "]", DEPTH) + " = 1"));
+  // Literals reinterpreted as assignment targets.
+  EXPECT_TRUE(ok(nest("[", "z", "]", DEPTH) + " = 1"));
+  EXPECT_TRUE(ok("[" + repeat("...[", DEPTH) + "z" + repeat("]", DEPTH) + "] = 1"));
+  EXPECT_TRUE(ok("(" + nest("{a:", "z", "}", DEPTH) + " = 1)"));
+  EXPECT_TRUE(ok("for (" + nest("[", "z", "]", DEPTH) + " of y);"));
+  EXPECT_TRUE(ok(nest("(", "z", ")", DEPTH) + " = 1"));
+  EXPECT_TRUE(ok("z" + repeat("!", DEPTH) + " = 1", SourceType::TS));
+  EXPECT_TRUE(ok(nest("(", "z", " as any)", DEPTH) + " = 1", SourceType::TS));
+  // Duplicates are still found at depth.
+  EXPECT_FALSE(ok("let " + nest("[", "z, z", "]", DEPTH) + " = 1"));
+}
+
+TEST(DeepNesting, DottedNamesAndChainedHeads) {
+  auto ok = [](const std::string& code, SourceType type = SourceType::JS) {
+    return parses_on_small_stack(code, type);
+  };
+  std::string dotted = repeat("A.", DEPTH) + "A";
+  EXPECT_TRUE(ok("namespace " + dotted + " {}", SourceType::TS));
+  EXPECT_TRUE(ok("declare module " + dotted + " {}", SourceType::TS));
+  EXPECT_TRUE(ok("x = <" + dotted + "></" + dotted + ">", SourceType::JSX));
+  EXPECT_FALSE(ok("x = <" + dotted + "></" + dotted + ".B>", SourceType::JSX));
+  EXPECT_TRUE(ok("x = " + repeat("new ", DEPTH) + "X"));
+  EXPECT_TRUE(ok("x = " + repeat("class extends ", DEPTH) + "X" + repeat(" {}", DEPTH)));
+  EXPECT_TRUE(ok("x = " + nest("a ** ", "a", "", DEPTH)));
 }
 
 TEST(DeepNesting, NestedArrowCandidatesAreTriedOnce) {
