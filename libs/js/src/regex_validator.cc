@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "varlo/js/lexer.h"
+#include "varlo/js/stack_guard.h"
 
 namespace varlo::js {
 
@@ -311,7 +312,8 @@ class RegexChecker {
         return true;
       }
     }
-    parse_disjunction();
+    // Groups nest as deep as the pattern says: recurse on a grown stack.
+    with_stack_room([this] { parse_disjunction(); });
     if (!ok_) return true;
     if (cur() != ')') {
       fail("Unterminated group");

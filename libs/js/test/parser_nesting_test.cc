@@ -116,6 +116,12 @@ TEST(DeepNesting, DottedNamesAndChainedHeads) {
   EXPECT_TRUE(ok("x = " + nest("a ** ", "a", "", DEPTH)));
 }
 
+TEST(DeepNesting, RegularExpressionGroups) {
+  EXPECT_TRUE(parses_on_small_stack("x = /" + nest("(", "a", ")", DEPTH) + "/"));
+  EXPECT_TRUE(parses_on_small_stack("x = /" + nest("(?:", "a", ")", DEPTH) + "/u"));
+  EXPECT_FALSE(parses_on_small_stack("x = /" + nest("(", "a", ")", DEPTH) + ")/"));
+}
+
 TEST(DeepNesting, NestedArrowCandidatesAreTriedOnce) {
   // Each `(x = (` could start an arrow head; retrying every level from every enclosing attempt
   // would take 2^depth steps.
