@@ -8,9 +8,9 @@ const USAGE_HEAD = 'usage: varlo <command> [arguments]\n\ncommands:\n';
 
 class UsageError extends Error {}
 
-// Splits argv into positional arguments and --options. `spec` maps an option name to
+// Splits argv into positional arguments and --options. `optionKinds` maps an option name to
 // 'string' (takes a value) or 'boolean' (a switch).
-function parseArgs(argv, spec) {
+function parseArgs(argv, optionKinds) {
   const positional = [];
   const options = {};
   for (let i = 0; i < argv.length; i++) {
@@ -30,7 +30,7 @@ function parseArgs(argv, spec) {
       value = name.slice(eq + 1);
       name = name.slice(0, eq);
     }
-    const kind = spec[name];
+    const kind = optionKinds[name];
     if (kind === undefined) throw new UsageError(`unknown option --${name}`);
     if (kind === 'boolean') {
       if (value !== undefined) throw new UsageError(`option --${name} takes no value`);
