@@ -1,4 +1,4 @@
-// bench-libs: varlo_js
+// bench-libs: varlo_js_syntax
 // Parser throughput on large real inputs: typescript's bundled compiler (JS, 9 MB), its DOM
 // declarations (TS declaration file, 1.9 MB) and every TypeScript source file of the corpus
 // (parsed one after another). Reported as bytes per second; bench_js_parse_peers.mjs compares

@@ -1,4 +1,4 @@
-// bench-libs: varlo_js
+// bench-libs: varlo_js_codegen varlo_js_syntax
 // Code generator throughput (printing, and printing plus the source map) on the large inputs of
 // the parser benchmark: typescript's bundled compiler (JS) and its DOM declarations (TS).
 #include <benchmark/benchmark.h>

@@ -80,3 +80,22 @@ function(varlo_libs_from_header out src kind)
   endforeach()
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
+
+# varlo_library_tests(NAME <target prefix> LIBS ...)
+# The suites in test/*_test.cc of the current library folder. Suites whose names contain
+# "Concurrency" live in *_concurrency_test.cc and get a target of their own, which the
+# ThreadSanitizer run builds and executes.
+function(varlo_library_tests)
+  cmake_parse_arguments(A "" "NAME" "LIBS" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test/*_test.cc)
+  file(GLOB_RECURSE concurrency CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test/*_concurrency_test.cc)
+  if(concurrency)
+    list(REMOVE_ITEM tests ${concurrency})
+  endif()
+  if(tests)
+    varlo_gtest(NAME ${A_NAME}_tests SOURCES ${tests} LIBS ${A_LIBS})
+  endif()
+  if(concurrency)
+    varlo_gtest(NAME ${A_NAME}_concurrency_tests SOURCES ${concurrency} LIBS ${A_LIBS} CONCURRENCY)
+  endif()
+endfunction()

@@ -1,4 +1,4 @@
-// fuzz-libs: varlo_js
+// fuzz-libs: varlo_js_syntax
 // Parses arbitrary bytes as each of the four source kinds, as script, module and expression.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// fuzz-libs: varlo_js varlo_support
+// fuzz-libs: varlo_js_codegen varlo_js_syntax varlo_support
 // Whatever parses must print to text that parses again and reprints to itself; the source map
 // of any output must be buildable. The first byte picks the kind of input (JS, JSX, TS, TSX).
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "parser_impl.h"
-#include "varlo/js/regex_validator.h"
+#include "regex_validator.h"
 #include "varlo/js/stack_guard.h"
 
 namespace varlo::js::detail {

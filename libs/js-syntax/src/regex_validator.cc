@@ -1,4 +1,4 @@
-#include "varlo/js/regex_validator.h"
+#include "regex_validator.h"
 
 #include <unicode/uchar.h>
 
