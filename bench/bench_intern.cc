@@ -115,6 +115,16 @@ void BM_JoinTwoAndExtensionHit(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinTwoAndExtensionHit);
 
+// The path hash alone, on the same paths (about 60 bytes each).
+void BM_HashPath(benchmark::State& state) {
+  auto paths = sample_paths();
+  size_t i = 0;
+  uint64_t sum = 0;
+  for (auto _ : state) sum += varlo::resolver::hash_path(paths[i++ & 1023]);
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_HashPath);
+
 void BM_InternMiss(benchmark::State& state) {
   auto paths = sample_paths();
   for (auto _ : state) {

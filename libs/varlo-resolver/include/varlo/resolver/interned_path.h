@@ -11,6 +11,7 @@
 #include "varlo/resolver/file_system.h"
 #include "varlo/resolver/once_slot.h"
 #include "varlo/resolver/resolver_error.h"
+#include "varlo/support/hash.h"
 #include "varlo/support/result.h"
 
 namespace varlo::resolver {
@@ -130,7 +131,9 @@ class PathRecord {
 };
 
 // The 64-bit hash of path bytes (length mixed in) stored in every record.
-uint64_t hash_path(std::string_view bytes);
+inline uint64_t hash_path(std::string_view bytes) {
+  return support::hash_bytes(bytes);
+}
 
 }  // namespace varlo::resolver
 
