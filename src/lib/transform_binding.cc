@@ -78,7 +78,22 @@ void reject(napi_env env, napi_deferred deferred, napi::BindingError&& error) {
   if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
     napi_get_and_clear_last_exception(env, &exception);
   }
+  // A rejection always says what failed: never an empty message, never `undefined`.
+  if (error.reason.empty()) {
+    error.reason = "The transform failed (" + std::string(napi::status_name(error.status)) +
+                   ") without a message";
+  }
+  const std::int32_t status = error.status;
+  const std::size_t reason_size = error.reason.size();
   napi_value value = exception != nullptr ? exception : napi::error_value(env, std::move(error));
+  if (value == nullptr) {
+    // Typically a message longer than a JavaScript string can be.
+    value = napi::error_value(
+        env,
+        napi::BindingError(static_cast<napi_status>(status),
+                           "The transform failed with a message of " + std::to_string(reason_size) +
+                               " bytes, too long to become a JavaScript string"));
+  }
   if (value == nullptr) napi_get_undefined(env, &value);
   napi_reject_deferred(env, deferred, value);
 }
