@@ -8,7 +8,10 @@ if(VARLO_SANITIZE)
   add_link_options(-fsanitize=${varlo_san})
 endif()
 if(VARLO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run like a memory error does, rather than being reported and
+  # passed over.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

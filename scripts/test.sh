@@ -30,7 +30,7 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build/asan "${san_flags[@]}" "-DVARLO_SANITIZE=address;undefined"
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 stage "concurrency tests under ThreadSanitizer"

@@ -8,6 +8,7 @@
 #include "lib/macro_value_conversion.h"
 #include "napi/status.h"
 #include "varlo/support/channel.h"
+#include "varlo/support/work_stealing_pool.h"
 
 namespace varlo::macro_bridge {
 
@@ -322,6 +323,9 @@ MacroAnswer JsMacroCallback::call(std::string_view source, std::string_view expo
                           std::string(napi::status_name(napi::normalize_status(status))) + ")"));
     request.reset();
   }
+  // The answer may need this very pool (a runner that transforms another file): waiting must
+  // not take the pool's capacity away.
+  support::WorkStealingPool::BlockingRegion waiting;
   auto answer = reply.channel.receiver.receive();
   if (!answer) return execution_failure("the macro's answer channel was closed");
   return std::move(answer).value();

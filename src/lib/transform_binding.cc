@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "lib/macro_bridge.h"
@@ -49,6 +50,17 @@ class Completion {
 struct TransformJob {
   macros::TransformInput input;
   std::unique_ptr<Completion> completion;
+
+  void operator()() {
+    Outcome outcome = macros::run_transform(std::move(input));
+    completion->finish(std::move(outcome));
+  }
+
+  // The pool gave the job up unrun (for example every thread waits for a macro at its cap).
+  void refused(std::string_view reason) {
+    completion->finish(unexpected(macros::TransformFailure{
+        "The transform could not get a worker thread: " + std::string(reason)}));
+  }
 };
 
 napi::BResult<napi_value> result_object(napi_env env, const macros::TransformResult& result) {
@@ -66,7 +78,22 @@ void reject(napi_env env, napi_deferred deferred, napi::BindingError&& error) {
   if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
     napi_get_and_clear_last_exception(env, &exception);
   }
+  // A rejection always says what failed: never an empty message, never `undefined`.
+  if (error.reason.empty()) {
+    error.reason = "The transform failed (" + std::string(napi::status_name(error.status)) +
+                   ") without a message";
+  }
+  const std::int32_t status = error.status;
+  const std::size_t reason_size = error.reason.size();
   napi_value value = exception != nullptr ? exception : napi::error_value(env, std::move(error));
+  if (value == nullptr) {
+    // Typically a message longer than a JavaScript string can be.
+    value = napi::error_value(
+        env,
+        napi::BindingError(static_cast<napi_status>(status),
+                           "The transform failed with a message of " + std::to_string(reason_size) +
+                               " bytes, too long to become a JavaScript string"));
+  }
   if (value == nullptr) napi_get_undefined(env, &value);
   napi_reject_deferred(env, deferred, value);
 }
@@ -129,11 +156,8 @@ napi::BResult<napi_value> start_transform(napi_env env, napi_callback_info info)
   VARLO_NAPI_TRY(auto tsfn, GuardedThreadsafeFunction::create(env, setup));
   job.completion = std::make_unique<Completion>(std::move(tsfn));
 
-  // If the pool cannot take the job it is destroyed unrun, and its completion rejects.
-  static_cast<void>(support::WorkStealingPool::global().spawn([job = std::move(job)]() mutable {
-    Outcome outcome = macros::run_transform(std::move(job.input));
-    job.completion->finish(std::move(outcome));
-  }));
+  // A job the pool cannot take is refused, and its completion rejects with the reason.
+  static_cast<void>(support::WorkStealingPool::global().spawn(std::move(job)));
   return promise;
 }
 

@@ -1,5 +1,7 @@
 #include "napi/value.h"
 
+#include <string>
+
 #include "varlo/support/utf8.h"
 
 namespace varlo::napi {
@@ -129,7 +131,12 @@ BResult<std::vector<std::string>> to_string_array(napi_env env, napi_value value
 
 BResult<napi_value> make_string(napi_env env, std::string_view text) {
   napi_value out = nullptr;
-  VARLO_TRY_VOID(check(napi_create_string_utf8(env, text.data(), text.size(), &out)));
+  const napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  if (status != napi_ok) {
+    // Mostly a text longer than a JavaScript string can be.
+    return unexpected(BindingError(status, "Failed to create a JavaScript string of " +
+                                               std::to_string(text.size()) + " bytes"));
+  }
   return out;
 }
 

@@ -63,7 +63,7 @@ void Printer::push(std::string_view s) {
   }
   if (line_start_) {
     line_start_ = false;
-    const std::uint32_t n = indent_ * options_.indent_width;
+    const std::uint32_t n = indent_columns();
     out_.append(n, ' ');
     column_ += n;
   } else if (!out_.empty() && tokens_fuse(static_cast<unsigned char>(out_.back()),
@@ -92,7 +92,7 @@ void Printer::text(std::string_view s) {
   }
   if (line_start_) {
     line_start_ = false;
-    const std::uint32_t n = indent_ * options_.indent_width;
+    const std::uint32_t n = indent_columns();
     out_.append(n, ' ');
     column_ += n;
   }
@@ -148,7 +148,7 @@ void Printer::mark(Pos pos) {
     }
   }
   std::uint32_t column = column_;
-  if (line_start_) column += indent_ * options_.indent_width;
+  if (line_start_) column += indent_columns();
   mappings_.push_back(MappingPoint{pos, line_, column});
 }
 

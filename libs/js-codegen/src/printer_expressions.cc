@@ -485,13 +485,17 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::ObjectPattern: {
       const NodeList& props = n->kind == NodeKind::ObjectExpr ? n->as<ObjectExpr>()->properties
                                                               : n->as<ObjectPattern>()->properties;
-      const bool multi = n->kind == NodeKind::ObjectExpr && !inline_objects_;
+      const bool multi =
+          n->kind == NodeKind::ObjectExpr && !inline_objects_ && indent_ < MAX_INDENT_LEVELS;
       punct("{");
       if (props.empty()) {
         if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
         punct("}");
         break;
       }
+      // An object printed on one line keeps the objects inside it on that line.
+      const bool saved_inline = inline_objects_;
+      if (n->kind == NodeKind::ObjectExpr && !multi) inline_objects_ = true;
       if (multi) {
         indent();
       } else {
@@ -533,6 +537,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
         space();
       }
       punct("}");
+      inline_objects_ = saved_inline;
       break;
     }
     case NodeKind::SpreadElement:

@@ -1,6 +1,7 @@
 // The code generator's state, shared by its statement, expression, JSX and TypeScript parts.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,6 +204,13 @@ class Printer {
   void newline();
   void indent() { ++indent_; }
   void dedent() { --indent_; }
+  // Indentation stops growing past this many levels, and objects deeper than that print on one
+  // line: otherwise deeply nested input (every level a line indented further) would print as
+  // output quadratic in its size.
+  static constexpr std::uint32_t MAX_INDENT_LEVELS = 16;
+  std::uint32_t indent_columns() const {
+    return std::min(indent_, MAX_INDENT_LEVELS) * options_.indent_width;
+  }
   void mark(Pos pos);
   void fail(std::string message);
   void need(const Node* n, std::string_view what, const Node* owner);

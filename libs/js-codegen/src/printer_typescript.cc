@@ -1,8 +1,50 @@
 // JSX, TypeScript types and TypeScript declarations of the code generator.
+#include <string_view>
+#include <vector>
+
 #include "printer_impl.h"
 #include "varlo/js/printer.h"
 
 namespace varlo::js::detail {
+
+namespace {
+
+// Prints a name chain such as `a.b.c` (nested to the left, one node per dot) without recursion,
+// so that its length is bounded by memory, not by the stack. `split` gives the halves and the
+// separator of an inner node and returns false for a leaf; `leaf` prints a leaf.
+template <class Split, class Leaf>
+void print_name_chain(Printer& p, const Node* n, Split split, Leaf leaf) {
+  const Node* left = nullptr;
+  const Node* right = nullptr;
+  std::string_view sep;
+  if (n == nullptr || !split(n, left, right, sep)) {
+    leaf(n);  // a plain name: no allocation
+    return;
+  }
+  struct Item {
+    const Node* node;
+    std::string_view sep;  // set: write this separator instead of a node
+  };
+  std::vector<Item> todo{{n, {}}};
+  while (!todo.empty() && !p.failed_) {
+    const Item item = todo.back();
+    todo.pop_back();
+    if (!item.sep.empty()) {
+      p.punct(item.sep);
+      continue;
+    }
+    if (item.node == nullptr || !split(item.node, left, right, sep)) {
+      leaf(item.node);
+      continue;
+    }
+    p.mark(item.node->span.start);
+    todo.push_back({right, {}});
+    todo.push_back({nullptr, sep});
+    todo.push_back({left, {}});
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // JSX
@@ -16,35 +58,38 @@ void Printer::jsx(const Node* n) {
 }
 
 void Printer::jsx_name(const Node* n) {
-  if (n == nullptr) {
-    fail("cannot print a JSX element without a name");
-    return;
-  }
-  mark(n->span.start);
-  switch (n->kind) {
-    case NodeKind::Ident:
-      word(n->as<Ident>()->name.view());
-      return;
-    case NodeKind::ThisExpr:
-      word("this");
-      return;
-    case NodeKind::JSXMemberExpr: {
-      const auto* m = n->as<JSXMemberExpr>();
-      jsx_name(m->object);
-      punct(".");
-      jsx_name(m->property);
+  auto split = [](const Node* node, const Node*& left, const Node*& right, std::string_view& sep) {
+    if (node->kind == NodeKind::JSXMemberExpr) {
+      left = node->as<JSXMemberExpr>()->object;
+      right = node->as<JSXMemberExpr>()->property;
+      sep = ".";
+      return true;
+    }
+    if (node->kind == NodeKind::JSXNamespacedName) {
+      left = node->as<JSXNamespacedName>()->ns;
+      right = node->as<JSXNamespacedName>()->name;
+      sep = ":";
+      return true;
+    }
+    return false;
+  };
+  print_name_chain(*this, n, split, [this](const Node* leaf) {
+    if (leaf == nullptr) {
+      fail("cannot print a JSX element without a name");
       return;
     }
-    case NodeKind::JSXNamespacedName: {
-      const auto* m = n->as<JSXNamespacedName>();
-      jsx_name(m->ns);
-      punct(":");
-      jsx_name(m->name);
-      return;
+    mark(leaf->span.start);
+    switch (leaf->kind) {
+      case NodeKind::Ident:
+        word(leaf->as<Ident>()->name.view());
+        return;
+      case NodeKind::ThisExpr:
+        word("this");
+        return;
+      default:
+        fail("cannot print " + std::string(node_kind_name(leaf->kind)) + " as a JSX name");
     }
-    default:
-      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a JSX name");
-  }
+  });
 }
 
 void Printer::jsx_child(const Node* c) {
@@ -694,32 +739,34 @@ void Printer::type_inner(const Node* n, TypePrec min) {
 }
 
 void Printer::type_name(const Node* n) {
-  if (n == nullptr) {
-    fail("cannot print a missing type name");
-    return;
-  }
-  mark(n->span.start);
-  switch (n->kind) {
-    case NodeKind::Ident:
-      word(n->as<Ident>()->name.view());
-      return;
-    case NodeKind::ThisExpr:
-    case NodeKind::TsThisType:
-      word("this");
-      return;
-    case NodeKind::TsQualifiedName: {
-      const auto* q = n->as<TsQualifiedName>();
-      type_name(q->left);
-      punct(".");
-      type_name(q->right);
+  auto split = [](const Node* node, const Node*& left, const Node*& right, std::string_view& sep) {
+    if (node->kind != NodeKind::TsQualifiedName) return false;
+    left = node->as<TsQualifiedName>()->left;
+    right = node->as<TsQualifiedName>()->right;
+    sep = ".";
+    return true;
+  };
+  print_name_chain(*this, n, split, [this](const Node* leaf) {
+    if (leaf == nullptr) {
+      fail("cannot print a missing type name");
       return;
     }
-    case NodeKind::MemberExpr:
-      expr(n, Prec::CALL);
-      return;
-    default:
-      fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type name");
-  }
+    mark(leaf->span.start);
+    switch (leaf->kind) {
+      case NodeKind::Ident:
+        word(leaf->as<Ident>()->name.view());
+        return;
+      case NodeKind::ThisExpr:
+      case NodeKind::TsThisType:
+        word("this");
+        return;
+      case NodeKind::MemberExpr:
+        expr(leaf, Prec::CALL);
+        return;
+      default:
+        fail("cannot print " + std::string(node_kind_name(leaf->kind)) + " as a type name");
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

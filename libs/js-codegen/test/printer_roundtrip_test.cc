@@ -270,6 +270,48 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
   expect_oracle_agrees(oracle, failures);
 }
 
+std::string nested(std::string_view open, std::string_view middle, std::string_view close, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  s += middle;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+TEST(PrinterRoundTrip, DeepNestingAndLongNameChainsParseBackToTheSameTree) {
+  // Deeper than the indentation limit, where objects go on one line, and with comments there.
+  constexpr int kDepth = 40;
+  std::string chain = "a";
+  for (int i = 0; i < 300; ++i) chain += ".b" + std::to_string(i % 3);
+  struct Case {
+    SourceType type;
+    std::string text;
+  } cases[] = {
+      {SourceType::JS, "x = " + nested("{a: 1, b:", "{}", "}", kDepth)},
+      {SourceType::JS, "x = " + nested("{a: /* c */ [{b: 2, // line\n c:", "1", "}]}", kDepth)},
+      {SourceType::JS, nested("{ a(); // l\n", "b();", "}", kDepth)},
+      {SourceType::JS, nested("function f() { let o = {a:", "{b: 1}", "}; }", kDepth)},
+      {SourceType::JS, "x = " + nested("() => { return {a: ", "`t\n${1}`", "}; }", kDepth)},
+      {SourceType::TS, nested("namespace N { let t: {a: {b: 1}}; ", "", "}", kDepth)},
+      {SourceType::JSX, "x = <" + chain + " a={{b: {c: 1}}} />;"},
+      {SourceType::TS, "let x: " + chain + "<typeof " + chain + ">; import y = " + chain + ";"},
+      {SourceType::TS, "let x: import('m')." + chain + "; class C implements " + chain + " {}"},
+      {SourceType::TS, "f<" + chain + ">(); interface I extends " + chain + " {}"},
+  };
+  Oracle oracle;
+  std::vector<std::string> failures;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "deep case " + std::to_string(i);
+    Printed p = parse_and_print(cases[i].text, cases[i].type);
+    if (!p.parsed) {
+      failures.push_back(name + ": the parser rejects it: " + p.parse_error);
+      continue;
+    }
+    check_round_trip(name, cases[i].text, cases[i].type, ParseGoal::Auto, oracle, failures);
+  }
+  expect_oracle_agrees(oracle, failures);
+}
+
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

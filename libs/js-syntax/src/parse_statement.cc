@@ -415,6 +415,34 @@ Node* Parser::parse_if() {
   return done(n);
 }
 
+void Parser::push_label(Label label) {
+  const auto index = static_cast<std::uint32_t>(labels_.size());
+  auto [it, inserted] = innermost_label_.try_emplace(label.name, index);
+  if (!inserted) {
+    label.shadowed = it->second;
+    it->second = index;
+  }
+  labels_.push_back(label);
+}
+
+void Parser::truncate_labels(std::size_t size) {
+  while (labels_.size() > size) {
+    const Label& l = labels_.back();
+    if (l.shadowed == Label::kNone) {
+      innermost_label_.erase(l.name);
+    } else {
+      innermost_label_[l.name] = l.shadowed;
+    }
+    labels_.pop_back();
+  }
+}
+
+Label* Parser::find_label(Atom name) {
+  auto it = innermost_label_.find(name);
+  if (it == innermost_label_.end() || it->second < ctx_.label_base) return nullptr;
+  return &labels_[it->second];
+}
+
 void Parser::mark_loop_labels(Pos loop_start) {
   Pos cur = loop_start;
   for (std::size_t i = labels_.size(); i > ctx_.label_base; --i) {
@@ -642,21 +670,13 @@ Node* Parser::parse_break_continue(bool is_break) {
       !(t().kw != Kw::None && is_reserved_word(t().kw) && !t().escaped)) {
     Ident* id = make_ident_from_token();
     label = id;
-    bool found = false;
-    for (std::size_t i = labels_.size(); i > ctx_.label_base; --i) {
-      const Label& l = labels_[i - 1];
-      if (l.name == id->name) {
-        if (!is_break && !l.is_loop) {
-          fail(
-              "A 'continue' statement can only jump to a label of an enclosing iteration statement",
-              id->span);
-          return invalid();
-        }
-        found = true;
-        break;
-      }
+    const Label* l = find_label(id->name);
+    if (l != nullptr && !is_break && !l->is_loop) {
+      fail("A 'continue' statement can only jump to a label of an enclosing iteration statement",
+           id->span);
+      return invalid();
     }
-    if (!found) {
+    if (l == nullptr) {
       fail("Undefined label '" + std::string(id->name.view()) + "'", id->span);
       return invalid();
     }
@@ -826,14 +846,13 @@ Node* Parser::parse_labeled_or_expression() {
       const Token& tk = t();
       check_ident_reference(tk.value, tk.kw, tk.escaped, Span{start(), tok_end()});
       Ident* label = make_ident_from_token();
-      for (std::size_t i = labels_.size(); i > ctx_.label_base; --i)
-        if (labels_[i - 1].name == label->name) {
-          fail("Label '" + std::string(label->name.view()) + "' has already been declared",
-               label->span);
-          return invalid();
-        }
+      if (find_label(label->name) != nullptr) {
+        fail("Label '" + std::string(label->name.view()) + "' has already been declared",
+             label->span);
+        return invalid();
+      }
       next();  // `:`
-      labels_.push_back(Label{label->name, s, start(), false});
+      push_label(Label{label->name, s, start(), false});
       LabeledStmt* st = mk<LabeledStmt>(s);
       st->label = label;
       if (at_kw(Kw::Function)) {
@@ -856,7 +875,7 @@ Node* Parser::parse_labeled_or_expression() {
         forbid_labelled_function_ = forbid_labelled_function;
         st->body = parse_statement();
       }
-      labels_.pop_back();
+      truncate_labels(labels_.size() - 1);
       (void)is_loop_kind;
       return done(st);
     }

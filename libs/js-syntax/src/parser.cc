@@ -46,7 +46,7 @@ void Speculation::rollback() {
   p.lx_.restore(lexer);
   p.ctx_ = ctx;
   p.scratch_.resize(scratch);
-  p.labels_.resize(labels);
+  p.truncate_labels(labels);
   p.spread_with_comma_.resize(spreads);
   p.cover_inits_.resize(cover_inits);
   p.in_cond_consequent_ = in_cond_consequent;

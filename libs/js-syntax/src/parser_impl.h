@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Label {
   Pos label_start;
   Pos body_start;
   bool is_loop;
+  // The index of the enclosing label of the same name (in an enclosing function), or kNone.
+  std::uint32_t shadowed = kNone;
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 };
 
 // What a name is bound as in one scope (bits, a name may be both a parameter and a var).
@@ -235,6 +239,12 @@ class Parser {
   bool at_await_using_declaration(bool in_for);
   bool at_async_function();
   void mark_loop_labels(Pos loop_start);
+  // The label stack with an index by name, so that a deep chain of labels is checked in
+  // constant time per label rather than by scanning every enclosing one.
+  void push_label(Label label);
+  void truncate_labels(std::size_t size);
+  // The label of this name in the current function, or nullptr.
+  Label* find_label(Atom name);
 
   // ---- functions (parse_function.cc)
   // Parses `(params)`, an optional return type and the body into `fn`.
@@ -362,6 +372,7 @@ class Parser {
   bool module_;
   Context ctx_;
   std::vector<Label> labels_;
+  std::unordered_map<Atom, std::uint32_t> innermost_label_;
   std::vector<Node*> scratch_;
   bool failed_ = false;
   ParseError error_;

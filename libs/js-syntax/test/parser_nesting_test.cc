@@ -116,6 +116,43 @@ TEST(DeepNesting, DottedNamesAndChainedHeads) {
   EXPECT_TRUE(ok("x = " + nest("a ** ", "a", "", DEPTH)));
 }
 
+TEST(DeepNesting, LabelChainsAreCheckedByName) {
+  // Each label of a long chain is checked against the enclosing ones by name, not by a scan
+  // of the whole chain (which made 80,000 labels take seconds).
+  constexpr int kLabels = 200000;
+  std::string chain;
+  for (int i = 0; i < kLabels; ++i) chain += "l" + std::to_string(i) + ": ";
+  EXPECT_TRUE(
+      parses(chain + "for (;;) { break l0; continue l" + std::to_string(kLabels - 1) + "; }"));
+  auto message = [](const std::string& code) -> std::string {
+    AstContext cx;
+    auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::JS));
+    return r ? std::string("ok") : r.error().message;
+  };
+  EXPECT_EQ(message(chain + "l7: ;"), "Label 'l7' has already been declared");
+  EXPECT_EQ(message(chain + "{ continue l0; }"),
+            "A 'continue' statement can only jump to a label of an enclosing iteration statement");
+  EXPECT_EQ(message(chain + "x = function () { break l0; };"), "Undefined label 'l0'");
+  struct Case {
+    const char* code;
+    const char* expected;
+  };
+  for (const Case& c : {
+           // A function body starts a fresh label set; the outer label returns after it.
+           Case{"a: { x = function () { a: for (;;) break a; }; break a; }", "ok"},
+           Case{"a: { x = () => { a: ; }; a: ; }", "Label 'a' has already been declared"},
+           Case{"a: ; a: ; b: { a: ; }", "ok"},
+           Case{"a: { b: ; break b; }", "Undefined label 'b'"},
+           Case{"x = () => { break a; }; a: ;", "Undefined label 'a'"},
+           // Candidates that are parsed, given up and parsed again keep the label set right.
+           Case{"x = (function () { a: ; }) ? (b) : c; a: ;", "ok"},
+           Case{"a: for (;;) x = (b = function () { a: ; }) => { continue a; };",
+                "Undefined label 'a'"},
+       }) {
+    EXPECT_EQ(message(c.code), c.expected) << c.code;
+  }
+}
+
 TEST(DeepNesting, RegularExpressionGroups) {
   EXPECT_TRUE(parses_on_small_stack("x = /" + nest("(", "a", ")", DEPTH) + "/"));
   EXPECT_TRUE(parses_on_small_stack("x = /" + nest("(?:", "a", ")", DEPTH) + "/u"));

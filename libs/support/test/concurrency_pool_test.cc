@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -9,7 +10,10 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "varlo/support/channel.h"
 #include "varlo/support/work_stealing_pool.h"
@@ -231,6 +235,149 @@ TEST(WorkStealingPoolConcurrency, JobsWaitingOnPerWorkerReplyChannelsAllSettle) 
   requests.sender = Sender<Request>();
   server.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// Waits (without asserting on time) until `done` holds; the suite's timeout catches a hang.
+template <class F>
+void eventually(F done) {
+  while (!done()) std::this_thread::sleep_for(1ms);
+}
+
+TEST(WorkStealingPoolConcurrency, WorkersWaitingInBlockingRegionsDoNotStarveQueuedWork) {
+  // Both workers wait for something only a later task provides: without extra threads for
+  // the waiting ones this never finishes.
+  WorkStealingPool pool(WorkStealingPool::Options{2});
+  std::latch gate(1);
+  std::latch both_waiting(2);
+  std::latch done(2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(pool.spawn([&] {
+      WorkStealingPool::BlockingRegion waiting;
+      both_waiting.count_down();
+      gate.wait();
+      done.count_down();
+    }));
+  }
+  both_waiting.wait();
+  ASSERT_TRUE(pool.spawn([&] { gate.count_down(); }));
+  done.wait();
+  EXPECT_GT(pool.thread_count(), 0u);
+  eventually([&] { return pool.thread_count() == 2; });  // the idle extras retired
+  EXPECT_EQ(pool.worker_count(), 2u);
+}
+
+TEST(WorkStealingPoolConcurrency, NestedWaitsGrowThePoolOnlyAsFarAsNeeded) {
+  // A chain of tasks, each waiting for the next one it spawned: one thread per link.
+  constexpr int kLinks = 12;
+  WorkStealingPool pool(WorkStealingPool::Options{1});
+  std::atomic<std::size_t> most{0};
+  struct Link {
+    static void run(WorkStealingPool& p, std::atomic<std::size_t>& most, int left) {
+      most = std::max(most.load(), p.thread_count());
+      if (left == 0) return;
+      std::latch next(1);
+      EXPECT_TRUE(p.spawn([&] {
+        run(p, most, left - 1);
+        next.count_down();
+      }));
+      WorkStealingPool::BlockingRegion waiting;
+      next.wait();
+    }
+  };
+  std::latch done(1);
+  ASSERT_TRUE(pool.spawn([&] {
+    Link::run(pool, most, kLinks);
+    done.count_down();
+  }));
+  done.wait();
+  EXPECT_EQ(most.load(), static_cast<std::size_t>(kLinks + 1));
+  eventually([&] { return pool.thread_count() == 1; });
+}
+
+// A task that records why it was refused.
+struct Recording {
+  std::shared_ptr<std::string> reason;
+  std::shared_ptr<std::atomic<int>> ran;
+  std::shared_ptr<std::atomic<int>> refusals = std::make_shared<std::atomic<int>>(0);
+  void operator()() { ran->fetch_add(1); }
+  void refused(std::string_view why) {
+    *reason = std::string(why);
+    refusals->fetch_add(1);
+  }
+};
+
+TEST(WorkStealingPoolConcurrency, AtTheCapWithEveryThreadWaitingWorkIsRefusedNamingTheCap) {
+  WorkStealingPool pool(WorkStealingPool::Options{1, Mode::Drain, 3});
+  EXPECT_EQ(pool.max_threads(), 3u);
+  std::latch gate(1);
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  std::latch waiting(3);
+  std::latch done(3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pool.spawn([&] {
+      WorkStealingPool::BlockingRegion region;
+      waiting.count_down();
+      gate.wait();
+      done.count_down();
+    }));
+  }
+  waiting.wait();
+  EXPECT_EQ(pool.thread_count(), 3u);
+  auto late = std::make_shared<std::string>();
+  EXPECT_FALSE(pool.spawn(Recording{late, ran}));
+  EXPECT_NE(late->find("all 3 threads"), std::string::npos) << *late;
+  EXPECT_NE(late->find("cap"), std::string::npos) << *late;
+  // A plain task is refused as well (destroyed unrun), never left queued.
+  auto witness = std::make_shared<int>(0);
+  EXPECT_FALSE(pool.spawn([witness] {}));
+  EXPECT_EQ(witness.use_count(), 1);
+  gate.count_down();
+  done.wait();
+  // Capacity is back: new work runs.
+  std::latch after(1);
+  ASSERT_TRUE(pool.spawn([&] { after.count_down(); }));
+  after.wait();
+  EXPECT_EQ(ran->load(), 0);
+}
+
+TEST(WorkStealingPoolConcurrency, QueuedWorkIsRefusedWhenTheLastFreeThreadStartsWaitingAtTheCap) {
+  WorkStealingPool pool(WorkStealingPool::Options{1, Mode::Drain, 1});
+  std::latch gate(1);
+  std::latch go(1);
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  std::latch started(1);
+  std::latch done(1);
+  ASSERT_TRUE(pool.spawn([&] {
+    started.count_down();
+    go.wait();  // busy, not in a blocking region: work queues behind it
+    WorkStealingPool::BlockingRegion region;
+    gate.wait();
+    done.count_down();
+  }));
+  started.wait();
+  std::vector<std::shared_ptr<std::string>> reasons;
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 3; ++i) {
+    reasons.push_back(std::make_shared<std::string>());
+    ASSERT_TRUE(pool.spawn(Recording{reasons.back(), ran, refused}));
+  }
+  go.count_down();
+  eventually([&] { return refused->load() == 3; });
+  for (auto& r : reasons) EXPECT_NE(r->find("all 1 threads"), std::string::npos) << *r;
+  gate.count_down();
+  done.wait();
+  EXPECT_EQ(ran->load(), 0);
+}
+
+TEST(WorkStealingPoolConcurrency, ABlockingRegionOffThePoolChangesNothing) {
+  WorkStealingPool pool(WorkStealingPool::Options{2});
+  {
+    WorkStealingPool::BlockingRegion region;
+    EXPECT_EQ(pool.thread_count(), 2u);
+  }
+  EXPECT_EQ(pool.thread_count(), 2u);
+  EXPECT_EQ(WorkStealingPool::default_thread_cap(2), 256u);
+  EXPECT_EQ(WorkStealingPool::default_thread_cap(64), 1024u);
 }
 
 TEST(WorkStealingPoolConcurrency, ProcessExitsWhileAGlobalWorkerIsBlockedForever) {

@@ -1,8 +1,11 @@
 // A move-only, type-erased `void()` callable: the unit of work handed to a thread pool.
 // Unlike std::function it accepts callables that own move-only state (promises, channel ends).
+// A callable with a `refused(std::string_view reason)` member is told why when the pool gives
+// it up unrun.
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -29,16 +32,26 @@ class Task {
     if (impl_) impl_->run();
   }
 
+  // Gives the task up unrun: tells the callable why (when it asks to be told), then destroys it.
+  void refuse(std::string_view reason) {
+    if (impl_) impl_->refuse(reason);
+    impl_.reset();
+  }
+
  private:
   struct Base {
     virtual ~Base() = default;
     virtual void run() = 0;
+    virtual void refuse(std::string_view reason) = 0;
   };
   template <class F>
   struct Holder final : Base {
     template <class G>
     explicit Holder(G&& g) : f(std::forward<G>(g)) {}
     void run() override { f(); }
+    void refuse(std::string_view reason) override {
+      if constexpr (requires { f.refused(reason); }) f.refused(reason);
+    }
     F f;
   };
 
