@@ -1,6 +1,7 @@
 # Shared build settings and helper functions for every varlo target.
 
-set(VARLO_WARNINGS -Wall -Wextra)
+# A switch over an enum that misses one of its values (and has no default) does not build.
+set(VARLO_WARNINGS -Wall -Wextra -Werror=switch)
 
 if(VARLO_SANITIZE)
   string(REPLACE ";" "," varlo_san "${VARLO_SANITIZE}")

@@ -214,6 +214,35 @@ TEST(AstVisitor, ChildrenAreVisitedInSourceOrder) {
   EXPECT_EQ(names.out, "CDmabcdefghijk");
 }
 
+TEST(AstTypeWrappers, SkippingStopsAtTheFirstOtherNode) {
+  struct Case {
+    std::string_view code;
+    std::string_view expected;  // kind of the skipped expression (Ident: its name)
+  };
+  const Case cases[] = {
+      {"a", "a"},
+      {"a as T", "a"},
+      {"a satisfies T", "a"},
+      {"a as const", "a"},
+      {"<T>a", "a"},
+      {"a!", "a"},
+      {"f<T>", "f"},
+      {"(<T>a!)! as const satisfies U", "ParenExpr"},
+      {"a!!!! as T as U", "a"},
+      {"(a as T)", "ParenExpr"},
+      {"a.b!", "MemberExpr"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.code, SourceType::TS);
+    ASSERT_NE(p.program, nullptr) << c.code << ": " << p.error;
+    const Node* e = skip_type_wrappers(p.program->body[0]->as<ExprStmt>()->expr);
+    const std::string got = e->kind == NodeKind::Ident ? std::string(e->as<Ident>()->name.view())
+                                                       : std::string(node_kind_name(e->kind));
+    EXPECT_EQ(got, c.expected) << c.code;
+  }
+  EXPECT_EQ(skip_type_wrappers(static_cast<const Node*>(nullptr)), nullptr);
+}
+
 TEST(AstBuild, NodesCreatedWithoutPosition) {
   AstContext cx;
   Ident* id = make_ident(cx.arena, cx.intern("undefined"));

@@ -198,34 +198,9 @@ void ConstantTable::invalidate_identifier(const js::Ident& ident) {
 
 void ConstantTable::invalidate_member_object(const js::MemberExpr& member, Span blame) {
   // `(o).a = 1`, `o!.a = 1` and `(o as T).a = 1` write into `o` just the same.
-  const Node* object = member.object;
-  while (object != nullptr) {
-    switch (object->kind) {
-      case NodeKind::ParenExpr:
-        object = object->as<js::ParenExpr>()->expr;
-        continue;
-      case NodeKind::TsNonNullExpr:
-        object = object->as<js::TsNonNullExpr>()->expr;
-        continue;
-      case NodeKind::TsAsExpr:
-        object = object->as<js::TsAsExpr>()->expr;
-        continue;
-      case NodeKind::TsSatisfiesExpr:
-        object = object->as<js::TsSatisfiesExpr>()->expr;
-        continue;
-      case NodeKind::TsTypeAssertion:
-        object = object->as<js::TsTypeAssertion>()->expr;
-        continue;
-      case NodeKind::TsConstAssertion:
-        object = object->as<js::TsConstAssertion>()->expr;
-        continue;
-      case NodeKind::TsInstantiation:
-        object = object->as<js::TsInstantiation>()->expr;
-        continue;
-      default:
-        break;
-    }
-    break;
+  const Node* object = js::skip_type_wrappers(member.object);
+  while (object != nullptr && object->kind == NodeKind::ParenExpr) {
+    object = js::skip_type_wrappers(object->as<js::ParenExpr>()->expr);
   }
   if (object == nullptr || object->kind != NodeKind::Ident) return;
   auto it = entries_.find(BindingKey::of(*object->as<js::Ident>()));

@@ -95,17 +95,12 @@ class Evaluator {
       case NodeKind::ParenExpr:
         return eval(n->as<js::ParenExpr>()->expr);
       case NodeKind::TsAsExpr:
-        return eval(n->as<js::TsAsExpr>()->expr);
       case NodeKind::TsSatisfiesExpr:
-        return eval(n->as<js::TsSatisfiesExpr>()->expr);
       case NodeKind::TsNonNullExpr:
-        return eval(n->as<js::TsNonNullExpr>()->expr);
       case NodeKind::TsConstAssertion:
-        return eval(n->as<js::TsConstAssertion>()->expr);
       case NodeKind::TsTypeAssertion:
-        return eval(n->as<js::TsTypeAssertion>()->expr);
       case NodeKind::TsInstantiation:
-        return eval(n->as<js::TsInstantiation>()->expr);
+        return eval(js::skip_type_wrappers(n));
 
       case NodeKind::StrLit:
         return value(MacroValue::string(std::string(n->as<js::StrLit>()->value)));

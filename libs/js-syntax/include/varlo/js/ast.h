@@ -2,9 +2,9 @@
 //
 // Every node starts with its kind and its span (start and end position in the source registry;
 // 0..0 for nodes made by a pass, such as macro results). Nodes live in an Arena and are plain
-// structs: child fields are `Node*` (nullptr when an optional part is absent) or `NodeList`.
-// The field order of each struct is the order in which `walk_children` (visitor.h) visits the
-// children, which is also source order.
+// structs. The kinds and their child fields are defined in nodes.def: child fields are `Node*`
+// (nullptr when an optional part is absent) or `NodeList`, listed in source order, which is the
+// order in which `walk_children` (visitor.h) visits them. Each struct adds the kind's other data.
 //
 // Identifiers (`Ident`) carry an interned name and a syntax context slot that scope resolution
 // fills; the parser leaves it 0. Literals keep their raw source text; literals made by a pass
@@ -21,162 +21,18 @@
 
 namespace varlo::js {
 
+// Every kind, in the order of nodes.def.
 enum class NodeKind : std::uint8_t {
-  // Program and statements
-  Program,
-  ExprStmt,
-  BlockStmt,
-  EmptyStmt,
-  DebuggerStmt,
-  WithStmt,
-  ReturnStmt,
-  LabeledStmt,
-  BreakStmt,
-  ContinueStmt,
-  IfStmt,
-  SwitchStmt,
-  SwitchCase,
-  ThrowStmt,
-  TryStmt,
-  CatchClause,
-  WhileStmt,
-  DoWhileStmt,
-  ForStmt,
-  ForInStmt,
-  ForOfStmt,
-  VarDecl,
-  VarDeclarator,
-  FunctionDecl,
-  ClassDecl,
-  // Module items
-  ImportDecl,
-  ImportSpecifier,
-  ImportDefaultSpecifier,
-  ImportNamespaceSpecifier,
-  ExportNamedDecl,
-  ExportSpecifier,
-  ExportDefaultDecl,
-  ExportDefaultExpr,
-  ExportAllDecl,
-  // Expressions
-  Ident,
-  PrivateName,
-  ThisExpr,
-  SuperExpr,
-  NullLit,
-  BoolLit,
-  NumLit,
-  BigIntLit,
-  StrLit,
-  RegexLit,
-  TemplateLit,
-  TemplateElement,
-  TaggedTemplate,
-  ArrayExpr,
-  ObjectExpr,
-  Property,
-  SpreadElement,
-  FunctionExpr,
-  ArrowFunction,
-  ClassExpr,
-  UnaryExpr,
-  UpdateExpr,
-  BinaryExpr,
-  AssignExpr,
-  ConditionalExpr,
-  CallExpr,
-  NewExpr,
-  MemberExpr,
-  ChainExpr,
-  SequenceExpr,
-  ParenExpr,
-  YieldExpr,
-  AwaitExpr,
-  MetaProperty,
-  ImportExpr,
-  // Functions and classes
-  Param,
-  ClassBody,
-  MethodDef,
-  PropertyDef,
-  StaticBlock,
-  // Patterns
-  ArrayPattern,
-  ObjectPattern,
-  AssignPattern,
-  RestElement,
-  // JSX
-  JSXElement,
-  JSXOpeningElement,
-  JSXClosingElement,
-  JSXFragment,
-  JSXAttribute,
-  JSXSpreadAttribute,
-  JSXMemberExpr,
-  JSXNamespacedName,
-  JSXText,
-  JSXExprContainer,
-  JSXEmptyExpr,
-  JSXSpreadChild,
-  // TypeScript expressions
-  TsAsExpr,
-  TsSatisfiesExpr,
-  TsConstAssertion,
-  TsTypeAssertion,
-  TsNonNullExpr,
-  TsInstantiation,
-  // TypeScript declarations
-  TsInterfaceDecl,
-  TsInterfaceBody,
-  TsTypeAliasDecl,
-  TsEnumDecl,
-  TsEnumMember,
-  TsModuleDecl,
-  TsModuleBlock,
-  TsImportEquals,
-  TsExternalModuleRef,
-  TsExportAssignment,
-  TsNamespaceExport,
-  // TypeScript types
-  TsKeywordType,
-  TsThisType,
-  TsTypeRef,
-  TsQualifiedName,
-  TsTypeArgs,
-  TsTypeParamDecl,
-  TsTypeParam,
-  TsArrayType,
-  TsTupleType,
-  TsNamedTupleMember,
-  TsOptionalType,
-  TsRestType,
-  TsUnionType,
-  TsIntersectionType,
-  TsConditionalType,
-  TsInferType,
-  TsParenthesizedType,
-  TsFunctionType,
-  TsConstructorType,
-  TsTypeLiteral,
-  TsTypeOperator,
-  TsIndexedAccessType,
-  TsMappedType,
-  TsLiteralType,
-  TsTemplateLiteralType,
-  TsTypeQuery,
-  TsImportType,
-  TsTypePredicate,
-  TsPropertySignature,
-  TsMethodSignature,
-  TsCallSignature,
-  TsConstructSignature,
-  TsIndexSignature,
-  TsExprWithTypeArgs,
-  // Placeholder returned after a syntax error; never part of a successful parse.
-  Invalid,
+#define NODE(Kind, Trait, Children) Kind,
+#define NODE_OF(Kind, Shape, Trait) Kind,
+#include "varlo/js/nodes.def"
 };
 
-inline constexpr int NODE_KIND_COUNT = static_cast<int>(NodeKind::Invalid) + 1;
+inline constexpr int NODE_KIND_COUNT = 0
+#define NODE(Kind, Trait, Children) +1
+#define NODE_OF(Kind, Shape, Trait) +1
+#include "varlo/js/nodes.def"
+    ;
 
 // Name of a kind, for diagnostics and test output.
 std::string_view node_kind_name(NodeKind kind);
@@ -256,12 +112,28 @@ class NodeList {
   std::uint32_t cap_ = 0;
 };
 
+// The child slots of each kind, the base of its struct (`struct IfStmt : detail::IfStmtChildren`).
+namespace detail {
+#define VARLO_JS_CHILDREN_STRUCT(Name, Slots)          \
+  struct Name##Children : Node {                       \
+    Name##Children(NodeKind k, Span s) : Node(k, s) {} \
+    Slots                                              \
+  };
+#define NODE(Kind, Trait, Slots) VARLO_JS_CHILDREN_STRUCT(Kind, Slots)
+#define SHAPE(Shape, Slots) VARLO_JS_CHILDREN_STRUCT(Shape, Slots)
+#define ONE(field) Node* field = nullptr;
+#define LIST(field) NodeList field;
+#define HOLEY_LIST(field) NodeList field;
+#include "varlo/js/nodes.def"
+#undef VARLO_JS_CHILDREN_STRUCT
+}  // namespace detail
+
 #define VARLO_JS_NODE(Name)                        \
   static constexpr NodeKind KIND = NodeKind::Name; \
   static constexpr bool matches(NodeKind) {        \
     return false;                                  \
   }                                                \
-  explicit Name(Span s = {}) : Node(NodeKind::Name, s) {}
+  explicit Name(Span s = {}) : detail::Name##Children(NodeKind::Name, s) {}
 
 // ---------------------------------------------------------------------------------------------
 // Modifiers of class members, parameters (TypeScript parameter properties) and declarations.
@@ -287,9 +159,8 @@ enum Modifier : std::uint16_t {
 // ---------------------------------------------------------------------------------------------
 // Program and statements
 
-struct Program : Node {
+struct Program : detail::ProgramChildren {
   VARLO_JS_NODE(Program)
-  NodeList body;
   // True when the text holds an import or export declaration.
   bool is_module = false;
   // Text after `#!` up to the end of the first line, without the terminator; empty when absent.
@@ -297,156 +168,110 @@ struct Program : Node {
   bool has_shebang = false;
 };
 
-struct ExprStmt : Node {
+struct ExprStmt : detail::ExprStmtChildren {
   VARLO_JS_NODE(ExprStmt)
-  Node* expr = nullptr;
   // A directive of a directive prologue (`"use strict";`): expr is the StrLit.
   bool is_directive = false;
 };
 
-struct BlockStmt : Node {
+struct BlockStmt : detail::BlockStmtChildren {
   VARLO_JS_NODE(BlockStmt)
-  NodeList body;
 };
 
-struct EmptyStmt : Node {
+struct EmptyStmt : detail::EmptyStmtChildren {
   VARLO_JS_NODE(EmptyStmt)
 };
 
-struct DebuggerStmt : Node {
+struct DebuggerStmt : detail::DebuggerStmtChildren {
   VARLO_JS_NODE(DebuggerStmt)
 };
 
-struct WithStmt : Node {
+struct WithStmt : detail::WithStmtChildren {
   VARLO_JS_NODE(WithStmt)
-  Node* object = nullptr;
-  Node* body = nullptr;
 };
 
-struct ReturnStmt : Node {
+struct ReturnStmt : detail::ReturnStmtChildren {
   VARLO_JS_NODE(ReturnStmt)
-  Node* argument = nullptr;
 };
 
-struct LabeledStmt : Node {
+struct LabeledStmt : detail::LabeledStmtChildren {
   VARLO_JS_NODE(LabeledStmt)
-  Node* label = nullptr;  // Ident (a label, not a binding)
-  Node* body = nullptr;
 };
 
-struct BreakStmt : Node {
+struct BreakStmt : detail::BreakStmtChildren {
   VARLO_JS_NODE(BreakStmt)
-  Node* label = nullptr;
 };
 
-struct ContinueStmt : Node {
+struct ContinueStmt : detail::ContinueStmtChildren {
   VARLO_JS_NODE(ContinueStmt)
-  Node* label = nullptr;
 };
 
-struct IfStmt : Node {
+struct IfStmt : detail::IfStmtChildren {
   VARLO_JS_NODE(IfStmt)
-  Node* test = nullptr;
-  Node* consequent = nullptr;
-  Node* alternate = nullptr;
 };
 
-struct SwitchStmt : Node {
+struct SwitchStmt : detail::SwitchStmtChildren {
   VARLO_JS_NODE(SwitchStmt)
-  Node* discriminant = nullptr;
-  NodeList cases;  // SwitchCase
 };
 
-struct SwitchCase : Node {
+struct SwitchCase : detail::SwitchCaseChildren {
   VARLO_JS_NODE(SwitchCase)
-  Node* test = nullptr;  // nullptr for `default:`
-  NodeList body;
 };
 
-struct ThrowStmt : Node {
+struct ThrowStmt : detail::ThrowStmtChildren {
   VARLO_JS_NODE(ThrowStmt)
-  Node* argument = nullptr;
 };
 
-struct TryStmt : Node {
+struct TryStmt : detail::TryStmtChildren {
   VARLO_JS_NODE(TryStmt)
-  Node* block = nullptr;      // BlockStmt
-  Node* handler = nullptr;    // CatchClause
-  Node* finalizer = nullptr;  // BlockStmt
 };
 
-struct CatchClause : Node {
+struct CatchClause : detail::CatchClauseChildren {
   VARLO_JS_NODE(CatchClause)
-  Node* param = nullptr;  // pattern; nullptr for `catch {`
-  Node* type_ann = nullptr;
-  Node* body = nullptr;  // BlockStmt
 };
 
-struct WhileStmt : Node {
+struct WhileStmt : detail::WhileStmtChildren {
   VARLO_JS_NODE(WhileStmt)
-  Node* test = nullptr;
-  Node* body = nullptr;
 };
 
-struct DoWhileStmt : Node {
+struct DoWhileStmt : detail::DoWhileStmtChildren {
   VARLO_JS_NODE(DoWhileStmt)
-  Node* body = nullptr;
-  Node* test = nullptr;
 };
 
-struct ForStmt : Node {
+struct ForStmt : detail::ForStmtChildren {
   VARLO_JS_NODE(ForStmt)
-  Node* init = nullptr;  // VarDecl or expression
-  Node* test = nullptr;
-  Node* update = nullptr;
-  Node* body = nullptr;
 };
 
-struct ForInStmt : Node {
+struct ForInStmt : detail::ForInStmtChildren {
   VARLO_JS_NODE(ForInStmt)
-  Node* left = nullptr;  // VarDecl (one declarator) or assignment pattern
-  Node* right = nullptr;
-  Node* body = nullptr;
 };
 
-struct ForOfStmt : Node {
+struct ForOfStmt : detail::ForOfStmtChildren {
   VARLO_JS_NODE(ForOfStmt)
   bool is_await = false;
-  Node* left = nullptr;
-  Node* right = nullptr;
-  Node* body = nullptr;
 };
 
 enum class VarKind : std::uint8_t { Var, Let, Const, Using, AwaitUsing };
 
-struct VarDecl : Node {
+struct VarDecl : detail::VarDeclChildren {
   VARLO_JS_NODE(VarDecl)
   VarKind var_kind = VarKind::Var;
   bool declare = false;
-  NodeList declarations;  // VarDeclarator
 };
 
-struct VarDeclarator : Node {
+struct VarDeclarator : detail::VarDeclaratorChildren {
   VARLO_JS_NODE(VarDeclarator)
-  Node* id = nullptr;  // binding pattern
-  Node* type_ann = nullptr;
-  Node* init = nullptr;
   bool definite = false;  // `let x!: T`
 };
 
 // Shared by FunctionDecl and FunctionExpr, and the value of methods, getters and setters.
-struct Function : Node {
+struct Function : detail::FunctionChildren {
   static constexpr NodeKind KIND = NodeKind::FunctionDecl;
   static constexpr bool matches(NodeKind k) {
     return k == NodeKind::FunctionDecl || k == NodeKind::FunctionExpr;
   }
-  Function(NodeKind k, Span s) : Node(k, s) {}
+  Function(NodeKind k, Span s) : detail::FunctionChildren(k, s) {}
 
-  Node* id = nullptr;           // Ident
-  Node* type_params = nullptr;  // TsTypeParamDecl
-  NodeList params;              // Param
-  Node* return_type = nullptr;
-  Node* body = nullptr;  // BlockStmt; nullptr for overload signatures and `declare function`
   bool is_async = false;
   bool is_generator = false;
   bool declare = false;
@@ -465,19 +290,13 @@ struct FunctionExpr : Function {
 };
 
 // Shared by ClassDecl and ClassExpr.
-struct Class : Node {
+struct Class : detail::ClassChildren {
   static constexpr NodeKind KIND = NodeKind::ClassDecl;
   static constexpr bool matches(NodeKind k) {
     return k == NodeKind::ClassDecl || k == NodeKind::ClassExpr;
   }
-  Class(NodeKind k, Span s) : Node(k, s) {}
+  Class(NodeKind k, Span s) : detail::ClassChildren(k, s) {}
 
-  Node* id = nullptr;
-  Node* type_params = nullptr;
-  Node* super_class = nullptr;
-  Node* super_type_args = nullptr;  // TsTypeArgs
-  NodeList implements;              // TsExprWithTypeArgs
-  Node* body = nullptr;             // ClassBody
   bool is_abstract = false;
   bool declare = false;
 };
@@ -499,67 +318,48 @@ struct ClassExpr : Class {
 
 enum class ImportPhase : std::uint8_t { Evaluation, Source, Defer };
 
-struct ImportDecl : Node {
+struct ImportDecl : detail::ImportDeclChildren {
   VARLO_JS_NODE(ImportDecl)
-  NodeList specifiers;     // ImportSpecifier, ImportDefaultSpecifier, ImportNamespaceSpecifier
-  Node* source = nullptr;  // StrLit
-  // The attributes clause: an ObjectExpr of Property nodes (key Ident or StrLit, value StrLit).
-  Node* attributes = nullptr;
   bool attributes_assert = false;  // written with `assert` instead of `with`
   bool type_only = false;          // `import type`
 };
 
-struct ImportSpecifier : Node {
+struct ImportSpecifier : detail::ImportSpecifierChildren {
   VARLO_JS_NODE(ImportSpecifier)
-  Node* imported = nullptr;  // Ident or StrLit; nullptr when not renamed (`import { x }`)
-  Node* local = nullptr;     // Ident
-  bool type_only = false;    // `import { type x }`
+  bool type_only = false;  // `import { type x }`
 };
 
-struct ImportDefaultSpecifier : Node {
+struct ImportDefaultSpecifier : detail::ImportDefaultSpecifierChildren {
   VARLO_JS_NODE(ImportDefaultSpecifier)
-  Node* local = nullptr;
 };
 
-struct ImportNamespaceSpecifier : Node {
+struct ImportNamespaceSpecifier : detail::ImportNamespaceSpecifierChildren {
   VARLO_JS_NODE(ImportNamespaceSpecifier)
-  Node* local = nullptr;
 };
 
-struct ExportNamedDecl : Node {
+struct ExportNamedDecl : detail::ExportNamedDeclChildren {
   VARLO_JS_NODE(ExportNamedDecl)
-  Node* declaration = nullptr;  // a declaration, or nullptr with specifiers
-  NodeList specifiers;          // ExportSpecifier
-  Node* source = nullptr;       // StrLit for `export { x } from "m"`
-  Node* attributes = nullptr;
   bool attributes_assert = false;
   bool type_only = false;  // `export type { x }`
 };
 
-struct ExportSpecifier : Node {
+struct ExportSpecifier : detail::ExportSpecifierChildren {
   VARLO_JS_NODE(ExportSpecifier)
-  Node* local = nullptr;     // Ident or StrLit (StrLit only with a source)
-  Node* exported = nullptr;  // Ident or StrLit; nullptr when not renamed (`export { x }`)
   bool type_only = false;
 };
 
 // `export default function/class/interface`
-struct ExportDefaultDecl : Node {
+struct ExportDefaultDecl : detail::ExportDefaultDeclChildren {
   VARLO_JS_NODE(ExportDefaultDecl)
-  Node* declaration = nullptr;  // FunctionDecl, ClassDecl or TsInterfaceDecl (id may be nullptr)
 };
 
-struct ExportDefaultExpr : Node {
+struct ExportDefaultExpr : detail::ExportDefaultExprChildren {
   VARLO_JS_NODE(ExportDefaultExpr)
-  Node* expr = nullptr;
 };
 
 // `export * from "m"` and `export * as ns from "m"`
-struct ExportAllDecl : Node {
+struct ExportAllDecl : detail::ExportAllDeclChildren {
   VARLO_JS_NODE(ExportAllDecl)
-  Node* exported = nullptr;  // Ident or StrLit, or nullptr
-  Node* source = nullptr;
-  Node* attributes = nullptr;
   bool attributes_assert = false;
   bool type_only = false;
 };
@@ -567,7 +367,7 @@ struct ExportAllDecl : Node {
 // ---------------------------------------------------------------------------------------------
 // Expressions
 
-struct Ident : Node {
+struct Ident : detail::IdentChildren {
   VARLO_JS_NODE(Ident)
   Atom name;
   // Filled by scope resolution; a name plus its context identifies one binding.
@@ -576,53 +376,53 @@ struct Ident : Node {
   bool optional = false;
 };
 
-struct PrivateName : Node {
+struct PrivateName : detail::PrivateNameChildren {
   VARLO_JS_NODE(PrivateName)
   Atom name;  // without the `#`
 };
 
-struct ThisExpr : Node {
+struct ThisExpr : detail::ThisExprChildren {
   VARLO_JS_NODE(ThisExpr)
 };
 
-struct SuperExpr : Node {
+struct SuperExpr : detail::SuperExprChildren {
   VARLO_JS_NODE(SuperExpr)
 };
 
-struct NullLit : Node {
+struct NullLit : detail::NullLitChildren {
   VARLO_JS_NODE(NullLit)
 };
 
-struct BoolLit : Node {
+struct BoolLit : detail::BoolLitChildren {
   VARLO_JS_NODE(BoolLit)
   bool value = false;
 };
 
-struct NumLit : Node {
+struct NumLit : detail::NumLitChildren {
   VARLO_JS_NODE(NumLit)
   double value = 0;
   std::string_view raw;  // empty for created nodes
 };
 
-struct BigIntLit : Node {
+struct BigIntLit : detail::BigIntLitChildren {
   VARLO_JS_NODE(BigIntLit)
   std::string_view raw;  // including the trailing `n`
 };
 
-struct StrLit : Node {
+struct StrLit : detail::StrLitChildren {
   VARLO_JS_NODE(StrLit)
   // The cooked value in UTF-8 (lone surrogates of escapes are kept as 3-byte sequences).
   std::string_view value;
   std::string_view raw;  // with quotes; empty for created nodes
 };
 
-struct RegexLit : Node {
+struct RegexLit : detail::RegexLitChildren {
   VARLO_JS_NODE(RegexLit)
   std::string_view pattern;  // between the slashes, as written
   std::string_view flags;
 };
 
-struct TemplateElement : Node {
+struct TemplateElement : detail::TemplateElementChildren {
   VARLO_JS_NODE(TemplateElement)
   std::string_view raw;     // as written, without the delimiters
   std::string_view cooked;  // escapes interpreted; meaningful only when has_cooked
@@ -630,56 +430,38 @@ struct TemplateElement : Node {
   bool tail = false;
 };
 
-struct TemplateLit : Node {
+struct TemplateLit : detail::TemplateLitChildren {
   VARLO_JS_NODE(TemplateLit)
-  NodeList quasis;  // TemplateElement, one more than exprs
-  NodeList exprs;
 };
 
-struct TaggedTemplate : Node {
+struct TaggedTemplate : detail::TaggedTemplateChildren {
   VARLO_JS_NODE(TaggedTemplate)
-  Node* tag = nullptr;
-  Node* type_args = nullptr;
-  Node* quasi = nullptr;  // TemplateLit
 };
 
-struct ArrayExpr : Node {
+struct ArrayExpr : detail::ArrayExprChildren {
   VARLO_JS_NODE(ArrayExpr)
-  NodeList elements;  // nullptr for holes; SpreadElement for `...x`
 };
 
-struct ObjectExpr : Node {
+struct ObjectExpr : detail::ObjectExprChildren {
   VARLO_JS_NODE(ObjectExpr)
-  NodeList properties;  // Property and SpreadElement
 };
 
 enum class PropKind : std::uint8_t { Init, Get, Set, Method };
 
 // A member of an object literal or an object pattern.
-struct Property : Node {
+struct Property : detail::PropertyChildren {
   VARLO_JS_NODE(Property)
-  Node* key = nullptr;  // Ident, StrLit, NumLit, BigIntLit, or any expression when computed
-  // The value: an expression, a Function for methods and accessors, or a pattern in an
-  // ObjectPattern. For shorthand properties `{ a }` key and value are two Ident nodes of the
-  // same name (the key is a name, the value a reference or binding); for `{ a = 1 }` the value
-  // is an AssignPattern.
-  Node* value = nullptr;
   PropKind prop_kind = PropKind::Init;
   bool computed = false;
   bool shorthand = false;
 };
 
-struct SpreadElement : Node {
+struct SpreadElement : detail::SpreadElementChildren {
   VARLO_JS_NODE(SpreadElement)
-  Node* argument = nullptr;
 };
 
-struct ArrowFunction : Node {
+struct ArrowFunction : detail::ArrowFunctionChildren {
   VARLO_JS_NODE(ArrowFunction)
-  Node* type_params = nullptr;
-  NodeList params;  // Param
-  Node* return_type = nullptr;
-  Node* body = nullptr;  // BlockStmt, or an expression when is_expression
   bool is_async = false;
   bool is_expression = false;
 };
@@ -739,368 +521,280 @@ std::string_view assign_op_text(AssignOp op);
 // relational 8, shift 9, additive 10, multiplicative 11, `**` 12.
 int binary_op_precedence(BinaryOp op);
 
-struct UnaryExpr : Node {
+struct UnaryExpr : detail::UnaryExprChildren {
   VARLO_JS_NODE(UnaryExpr)
   UnaryOp op = UnaryOp::Minus;
-  Node* argument = nullptr;
 };
 
-struct UpdateExpr : Node {
+struct UpdateExpr : detail::UpdateExprChildren {
   VARLO_JS_NODE(UpdateExpr)
   UpdateOp op = UpdateOp::Increment;
   bool prefix = false;
-  Node* argument = nullptr;
 };
 
 // Binary and logical operators.
-struct BinaryExpr : Node {
+struct BinaryExpr : detail::BinaryExprChildren {
   VARLO_JS_NODE(BinaryExpr)
   BinaryOp op = BinaryOp::Add;
-  Node* left = nullptr;
-  Node* right = nullptr;
 };
 
-struct AssignExpr : Node {
+struct AssignExpr : detail::AssignExprChildren {
   VARLO_JS_NODE(AssignExpr)
   AssignOp op = AssignOp::Assign;
-  Node* left = nullptr;  // pattern for `=`, simple target for compound operators
-  Node* right = nullptr;
 };
 
-struct ConditionalExpr : Node {
+struct ConditionalExpr : detail::ConditionalExprChildren {
   VARLO_JS_NODE(ConditionalExpr)
-  Node* test = nullptr;
-  Node* consequent = nullptr;
-  Node* alternate = nullptr;
 };
 
-struct CallExpr : Node {
+struct CallExpr : detail::CallExprChildren {
   VARLO_JS_NODE(CallExpr)
-  Node* callee = nullptr;  // an expression, SuperExpr for `super(...)`
-  Node* type_args = nullptr;
-  NodeList arguments;     // expressions and SpreadElement
   bool optional = false;  // `f?.()` (inside a ChainExpr)
 };
 
-struct NewExpr : Node {
+struct NewExpr : detail::NewExprChildren {
   VARLO_JS_NODE(NewExpr)
-  Node* callee = nullptr;
-  Node* type_args = nullptr;
-  NodeList arguments;
   bool has_arguments = false;  // false for `new X` without parentheses
 };
 
-struct MemberExpr : Node {
+struct MemberExpr : detail::MemberExprChildren {
   VARLO_JS_NODE(MemberExpr)
-  Node* object = nullptr;    // an expression or SuperExpr
-  Node* property = nullptr;  // Ident or PrivateName, or an expression when computed
   bool computed = false;
   bool optional = false;  // `a?.b` (inside a ChainExpr)
 };
 
 // The extent of an optional chain: `a?.b.c` is ChainExpr(Member(Member(a, b, optional), c)).
-struct ChainExpr : Node {
+struct ChainExpr : detail::ChainExprChildren {
   VARLO_JS_NODE(ChainExpr)
-  Node* expr = nullptr;  // MemberExpr, CallExpr or TsNonNullExpr
 };
 
-struct SequenceExpr : Node {
+struct SequenceExpr : detail::SequenceExprChildren {
   VARLO_JS_NODE(SequenceExpr)
-  NodeList exprs;
 };
 
-struct ParenExpr : Node {
+struct ParenExpr : detail::ParenExprChildren {
   VARLO_JS_NODE(ParenExpr)
-  Node* expr = nullptr;
 };
 
-struct YieldExpr : Node {
+struct YieldExpr : detail::YieldExprChildren {
   VARLO_JS_NODE(YieldExpr)
-  Node* argument = nullptr;
   bool delegate = false;
 };
 
-struct AwaitExpr : Node {
+struct AwaitExpr : detail::AwaitExprChildren {
   VARLO_JS_NODE(AwaitExpr)
-  Node* argument = nullptr;
 };
 
 // `new.target` and `import.meta`.
-struct MetaProperty : Node {
+struct MetaProperty : detail::MetaPropertyChildren {
   VARLO_JS_NODE(MetaProperty)
-  Node* meta = nullptr;      // Ident
-  Node* property = nullptr;  // Ident
 };
 
 // Dynamic `import(source, options)`.
-struct ImportExpr : Node {
+struct ImportExpr : detail::ImportExprChildren {
   VARLO_JS_NODE(ImportExpr)
-  Node* source = nullptr;
-  Node* options = nullptr;
   ImportPhase phase = ImportPhase::Evaluation;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Functions and classes
 
-struct Param : Node {
+struct Param : detail::ParamChildren {
   VARLO_JS_NODE(Param)
-  // Ident, ArrayPattern, ObjectPattern, AssignPattern (default) or RestElement.
-  Node* pattern = nullptr;
-  Node* type_ann = nullptr;
   bool optional = false;  // `x?`
   // TypeScript parameter property modifiers (MOD_PUBLIC, MOD_READONLY, MOD_OVERRIDE, ...).
   std::uint16_t modifiers = 0;
 };
 
-struct ClassBody : Node {
+struct ClassBody : detail::ClassBodyChildren {
   VARLO_JS_NODE(ClassBody)
-  NodeList members;  // MethodDef, PropertyDef, StaticBlock, TsIndexSignature, EmptyStmt (`;`)
 };
 
 enum class MethodKind : std::uint8_t { Method, Get, Set, Constructor };
 
-struct MethodDef : Node {
+struct MethodDef : detail::MethodDefChildren {
   VARLO_JS_NODE(MethodDef)
-  Node* key = nullptr;    // Ident, StrLit, NumLit, BigIntLit, PrivateName or computed expression
-  Node* value = nullptr;  // FunctionExpr (body nullptr for overloads and abstract methods)
   MethodKind method_kind = MethodKind::Method;
   bool computed = false;
   std::uint16_t modifiers = 0;
 };
 
-struct PropertyDef : Node {
+struct PropertyDef : detail::PropertyDefChildren {
   VARLO_JS_NODE(PropertyDef)
-  Node* key = nullptr;
-  Node* type_ann = nullptr;
-  Node* value = nullptr;
   bool computed = false;
   std::uint16_t modifiers = 0;  // MOD_ACCESSOR for `accessor x`
 };
 
-struct StaticBlock : Node {
+struct StaticBlock : detail::StaticBlockChildren {
   VARLO_JS_NODE(StaticBlock)
-  NodeList body;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Patterns
 
-struct ArrayPattern : Node {
+struct ArrayPattern : detail::ArrayPatternChildren {
   VARLO_JS_NODE(ArrayPattern)
-  NodeList elements;  // patterns, nullptr for holes, RestElement last
 };
 
-struct ObjectPattern : Node {
+struct ObjectPattern : detail::ObjectPatternChildren {
   VARLO_JS_NODE(ObjectPattern)
-  NodeList properties;  // Property (value is a pattern) and RestElement last
 };
 
-struct AssignPattern : Node {
+struct AssignPattern : detail::AssignPatternChildren {
   VARLO_JS_NODE(AssignPattern)
-  Node* left = nullptr;
-  Node* right = nullptr;
 };
 
-struct RestElement : Node {
+struct RestElement : detail::RestElementChildren {
   VARLO_JS_NODE(RestElement)
-  Node* argument = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
 // JSX. Tag and attribute names are Ident nodes (with a syntax context, so that `<Foo />` can be
 // resolved; a lower-case tag name is not a reference).
 
-struct JSXElement : Node {
+struct JSXElement : detail::JSXElementChildren {
   VARLO_JS_NODE(JSXElement)
-  Node* opening = nullptr;  // JSXOpeningElement
-  NodeList children;
-  Node* closing = nullptr;  // JSXClosingElement; nullptr when self-closing
 };
 
-struct JSXOpeningElement : Node {
+struct JSXOpeningElement : detail::JSXOpeningElementChildren {
   VARLO_JS_NODE(JSXOpeningElement)
-  Node* name = nullptr;  // Ident, JSXMemberExpr or JSXNamespacedName
-  Node* type_args = nullptr;
-  NodeList attributes;  // JSXAttribute, JSXSpreadAttribute
   bool self_closing = false;
 };
 
-struct JSXClosingElement : Node {
+struct JSXClosingElement : detail::JSXClosingElementChildren {
   VARLO_JS_NODE(JSXClosingElement)
-  Node* name = nullptr;
 };
 
-struct JSXFragment : Node {
+struct JSXFragment : detail::JSXFragmentChildren {
   VARLO_JS_NODE(JSXFragment)
-  NodeList children;
   Span opening;  // `<>`
   Span closing;  // `</>`
 };
 
-struct JSXAttribute : Node {
+struct JSXAttribute : detail::JSXAttributeChildren {
   VARLO_JS_NODE(JSXAttribute)
-  Node* name = nullptr;   // Ident (may contain `-`) or JSXNamespacedName
-  Node* value = nullptr;  // StrLit, JSXExprContainer, JSXElement, JSXFragment, or nullptr
 };
 
-struct JSXSpreadAttribute : Node {
+struct JSXSpreadAttribute : detail::JSXSpreadAttributeChildren {
   VARLO_JS_NODE(JSXSpreadAttribute)
-  Node* argument = nullptr;
 };
 
-struct JSXMemberExpr : Node {
+struct JSXMemberExpr : detail::JSXMemberExprChildren {
   VARLO_JS_NODE(JSXMemberExpr)
-  Node* object = nullptr;    // Ident or JSXMemberExpr
-  Node* property = nullptr;  // Ident
 };
 
-struct JSXNamespacedName : Node {
+struct JSXNamespacedName : detail::JSXNamespacedNameChildren {
   VARLO_JS_NODE(JSXNamespacedName)
-  Node* ns = nullptr;
-  Node* name = nullptr;
 };
 
-struct JSXText : Node {
+struct JSXText : detail::JSXTextChildren {
   VARLO_JS_NODE(JSXText)
   std::string_view value;  // entities decoded
   std::string_view raw;
 };
 
-struct JSXExprContainer : Node {
+struct JSXExprContainer : detail::JSXExprContainerChildren {
   VARLO_JS_NODE(JSXExprContainer)
-  Node* expr = nullptr;  // an expression or JSXEmptyExpr
 };
 
-struct JSXEmptyExpr : Node {
+struct JSXEmptyExpr : detail::JSXEmptyExprChildren {
   VARLO_JS_NODE(JSXEmptyExpr)
 };
 
-struct JSXSpreadChild : Node {
+struct JSXSpreadChild : detail::JSXSpreadChildChildren {
   VARLO_JS_NODE(JSXSpreadChild)
-  Node* expr = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
 // TypeScript expressions
 
-struct TsAsExpr : Node {
+struct TsAsExpr : detail::TsAsExprChildren {
   VARLO_JS_NODE(TsAsExpr)
-  Node* expr = nullptr;
-  Node* type = nullptr;
 };
 
-struct TsSatisfiesExpr : Node {
+struct TsSatisfiesExpr : detail::TsSatisfiesExprChildren {
   VARLO_JS_NODE(TsSatisfiesExpr)
-  Node* expr = nullptr;
-  Node* type = nullptr;
 };
 
 // `expr as const`
-struct TsConstAssertion : Node {
+struct TsConstAssertion : detail::TsConstAssertionChildren {
   VARLO_JS_NODE(TsConstAssertion)
-  Node* expr = nullptr;
 };
 
 // `<T>expr` (not in TSX)
-struct TsTypeAssertion : Node {
+struct TsTypeAssertion : detail::TsTypeAssertionChildren {
   VARLO_JS_NODE(TsTypeAssertion)
-  Node* type = nullptr;
-  Node* expr = nullptr;
 };
 
-struct TsNonNullExpr : Node {
+struct TsNonNullExpr : detail::TsNonNullExprChildren {
   VARLO_JS_NODE(TsNonNullExpr)
-  Node* expr = nullptr;
 };
 
 // `f<T>` not followed by a call
-struct TsInstantiation : Node {
+struct TsInstantiation : detail::TsInstantiationChildren {
   VARLO_JS_NODE(TsInstantiation)
-  Node* expr = nullptr;
-  Node* type_args = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
 // TypeScript declarations
 
-struct TsInterfaceDecl : Node {
+struct TsInterfaceDecl : detail::TsInterfaceDeclChildren {
   VARLO_JS_NODE(TsInterfaceDecl)
-  Node* id = nullptr;
-  Node* type_params = nullptr;
-  NodeList extends;      // TsExprWithTypeArgs
-  Node* body = nullptr;  // TsInterfaceBody
   bool declare = false;
 };
 
-struct TsInterfaceBody : Node {
+struct TsInterfaceBody : detail::TsInterfaceBodyChildren {
   VARLO_JS_NODE(TsInterfaceBody)
-  NodeList members;  // type members
 };
 
-struct TsTypeAliasDecl : Node {
+struct TsTypeAliasDecl : detail::TsTypeAliasDeclChildren {
   VARLO_JS_NODE(TsTypeAliasDecl)
-  Node* id = nullptr;
-  Node* type_params = nullptr;
-  Node* type = nullptr;
   bool declare = false;
 };
 
-struct TsEnumDecl : Node {
+struct TsEnumDecl : detail::TsEnumDeclChildren {
   VARLO_JS_NODE(TsEnumDecl)
-  Node* id = nullptr;
-  NodeList members;  // TsEnumMember
   bool is_const = false;
   bool declare = false;
 };
 
-struct TsEnumMember : Node {
+struct TsEnumMember : detail::TsEnumMemberChildren {
   VARLO_JS_NODE(TsEnumMember)
-  Node* id = nullptr;  // Ident or StrLit
-  Node* init = nullptr;
 };
 
 enum class TsModuleKind : std::uint8_t { Namespace, Module, Global };
 
 // `namespace A.B { }`, `module "m" { }`, `declare global { }`. A dotted name nests: the body of
 // `A` is the TsModuleDecl of `B`.
-struct TsModuleDecl : Node {
+struct TsModuleDecl : detail::TsModuleDeclChildren {
   VARLO_JS_NODE(TsModuleDecl)
-  Node* id = nullptr;    // Ident or StrLit (`global` for TsModuleKind::Global)
-  Node* body = nullptr;  // TsModuleBlock, TsModuleDecl, or nullptr for `declare module "m";`
   TsModuleKind module_kind = TsModuleKind::Namespace;
   bool declare = false;
 };
 
-struct TsModuleBlock : Node {
+struct TsModuleBlock : detail::TsModuleBlockChildren {
   VARLO_JS_NODE(TsModuleBlock)
-  NodeList body;
 };
 
 // `import x = require("m")`, `import x = A.B`, `export import x = ...`
-struct TsImportEquals : Node {
+struct TsImportEquals : detail::TsImportEqualsChildren {
   VARLO_JS_NODE(TsImportEquals)
-  Node* id = nullptr;
-  Node* module_ref = nullptr;  // Ident, TsQualifiedName or TsExternalModuleRef
   bool is_export = false;
   bool type_only = false;
 };
 
-struct TsExternalModuleRef : Node {
+struct TsExternalModuleRef : detail::TsExternalModuleRefChildren {
   VARLO_JS_NODE(TsExternalModuleRef)
-  Node* expr = nullptr;  // StrLit
 };
 
 // `export = expr`
-struct TsExportAssignment : Node {
+struct TsExportAssignment : detail::TsExportAssignmentChildren {
   VARLO_JS_NODE(TsExportAssignment)
-  Node* expr = nullptr;
 };
 
 // `export as namespace X`
-struct TsNamespaceExport : Node {
+struct TsNamespaceExport : detail::TsNamespaceExportChildren {
   VARLO_JS_NODE(TsNamespaceExport)
-  Node* id = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1123,232 +817,197 @@ enum class TsKeyword : std::uint8_t {
 };
 std::string_view ts_keyword_text(TsKeyword k);
 
-struct TsKeywordType : Node {
+struct TsKeywordType : detail::TsKeywordTypeChildren {
   VARLO_JS_NODE(TsKeywordType)
   TsKeyword keyword = TsKeyword::Any;
 };
 
-struct TsThisType : Node {
+struct TsThisType : detail::TsThisTypeChildren {
   VARLO_JS_NODE(TsThisType)
 };
 
-struct TsTypeRef : Node {
+struct TsTypeRef : detail::TsTypeRefChildren {
   VARLO_JS_NODE(TsTypeRef)
-  Node* name = nullptr;  // Ident or TsQualifiedName
-  Node* type_args = nullptr;
 };
 
-struct TsQualifiedName : Node {
+struct TsQualifiedName : detail::TsQualifiedNameChildren {
   VARLO_JS_NODE(TsQualifiedName)
-  Node* left = nullptr;   // Ident, TsQualifiedName (or ThisExpr in `typeof this.x`)
-  Node* right = nullptr;  // Ident
 };
 
-struct TsTypeArgs : Node {
+struct TsTypeArgs : detail::TsTypeArgsChildren {
   VARLO_JS_NODE(TsTypeArgs)
-  NodeList params;  // types
 };
 
-struct TsTypeParamDecl : Node {
+struct TsTypeParamDecl : detail::TsTypeParamDeclChildren {
   VARLO_JS_NODE(TsTypeParamDecl)
-  NodeList params;  // TsTypeParam
 };
 
-struct TsTypeParam : Node {
+struct TsTypeParam : detail::TsTypeParamChildren {
   VARLO_JS_NODE(TsTypeParam)
-  Node* name = nullptr;  // Ident
-  Node* constraint = nullptr;
-  Node* default_type = nullptr;
   std::uint16_t modifiers = 0;  // MOD_CONST, MOD_IN, MOD_OUT
 };
 
-struct TsArrayType : Node {
+struct TsArrayType : detail::TsArrayTypeChildren {
   VARLO_JS_NODE(TsArrayType)
-  Node* elem = nullptr;
 };
 
-struct TsTupleType : Node {
+struct TsTupleType : detail::TsTupleTypeChildren {
   VARLO_JS_NODE(TsTupleType)
-  NodeList elems;  // types, TsNamedTupleMember, TsOptionalType, TsRestType
 };
 
-struct TsNamedTupleMember : Node {
+struct TsNamedTupleMember : detail::TsNamedTupleMemberChildren {
   VARLO_JS_NODE(TsNamedTupleMember)
-  Node* label = nullptr;  // Ident
-  Node* type = nullptr;
   bool optional = false;
   bool rest = false;  // `...name: T`
 };
 
-struct TsOptionalType : Node {
+struct TsOptionalType : detail::TsOptionalTypeChildren {
   VARLO_JS_NODE(TsOptionalType)
-  Node* type = nullptr;
 };
 
-struct TsRestType : Node {
+struct TsRestType : detail::TsRestTypeChildren {
   VARLO_JS_NODE(TsRestType)
-  Node* type = nullptr;
 };
 
-struct TsUnionType : Node {
+struct TsUnionType : detail::TsUnionTypeChildren {
   VARLO_JS_NODE(TsUnionType)
-  NodeList types;
 };
 
-struct TsIntersectionType : Node {
+struct TsIntersectionType : detail::TsIntersectionTypeChildren {
   VARLO_JS_NODE(TsIntersectionType)
-  NodeList types;
 };
 
-struct TsConditionalType : Node {
+struct TsConditionalType : detail::TsConditionalTypeChildren {
   VARLO_JS_NODE(TsConditionalType)
-  Node* check = nullptr;
-  Node* extends = nullptr;
-  Node* true_type = nullptr;
-  Node* false_type = nullptr;
 };
 
-struct TsInferType : Node {
+struct TsInferType : detail::TsInferTypeChildren {
   VARLO_JS_NODE(TsInferType)
-  Node* type_param = nullptr;  // TsTypeParam (with an optional constraint)
 };
 
-struct TsParenthesizedType : Node {
+struct TsParenthesizedType : detail::TsParenthesizedTypeChildren {
   VARLO_JS_NODE(TsParenthesizedType)
-  Node* type = nullptr;
 };
 
-struct TsFunctionType : Node {
+struct TsFunctionType : detail::TsFunctionTypeChildren {
   VARLO_JS_NODE(TsFunctionType)
-  Node* type_params = nullptr;
-  NodeList params;  // Param
-  Node* return_type = nullptr;
 };
 
-struct TsConstructorType : Node {
+struct TsConstructorType : detail::TsConstructorTypeChildren {
   VARLO_JS_NODE(TsConstructorType)
-  Node* type_params = nullptr;
-  NodeList params;
-  Node* return_type = nullptr;
   bool is_abstract = false;
 };
 
-struct TsTypeLiteral : Node {
+struct TsTypeLiteral : detail::TsTypeLiteralChildren {
   VARLO_JS_NODE(TsTypeLiteral)
-  NodeList members;
 };
 
 enum class TsTypeOp : std::uint8_t { KeyOf, Unique, Readonly };
 
-struct TsTypeOperator : Node {
+struct TsTypeOperator : detail::TsTypeOperatorChildren {
   VARLO_JS_NODE(TsTypeOperator)
   TsTypeOp op = TsTypeOp::KeyOf;
-  Node* type = nullptr;
 };
 
-struct TsIndexedAccessType : Node {
+struct TsIndexedAccessType : detail::TsIndexedAccessTypeChildren {
   VARLO_JS_NODE(TsIndexedAccessType)
-  Node* object = nullptr;
-  Node* index = nullptr;
 };
 
 // `+`, `-` or no sign on a mapped type's `readonly` or `?`.
 enum class TsMappedModifier : std::uint8_t { None, Plain, Plus, Minus };
 
-struct TsMappedType : Node {
+struct TsMappedType : detail::TsMappedTypeChildren {
   VARLO_JS_NODE(TsMappedType)
-  Node* type_param = nullptr;  // TsTypeParam: name and constraint (`in` type)
-  Node* name_type = nullptr;   // `as` clause
-  Node* type = nullptr;
   TsMappedModifier readonly = TsMappedModifier::None;
   TsMappedModifier optional = TsMappedModifier::None;
 };
 
-struct TsLiteralType : Node {
+struct TsLiteralType : detail::TsLiteralTypeChildren {
   VARLO_JS_NODE(TsLiteralType)
-  Node* literal = nullptr;  // StrLit, NumLit, BigIntLit, BoolLit, or UnaryExpr(-, NumLit/BigIntLit)
 };
 
-struct TsTemplateLiteralType : Node {
+struct TsTemplateLiteralType : detail::TsTemplateLiteralTypeChildren {
   VARLO_JS_NODE(TsTemplateLiteralType)
-  NodeList quasis;  // TemplateElement
-  NodeList types;
 };
 
-struct TsTypeQuery : Node {
+struct TsTypeQuery : detail::TsTypeQueryChildren {
   VARLO_JS_NODE(TsTypeQuery)
-  Node* expr_name = nullptr;  // Ident, TsQualifiedName or TsImportType
-  Node* type_args = nullptr;
 };
 
-struct TsImportType : Node {
+struct TsImportType : detail::TsImportTypeChildren {
   VARLO_JS_NODE(TsImportType)
-  Node* argument = nullptr;   // StrLit
-  Node* options = nullptr;    // ObjectExpr (`import("m", { with: ... })`)
-  Node* qualifier = nullptr;  // Ident or TsQualifiedName
-  Node* type_args = nullptr;
 };
 
-struct TsTypePredicate : Node {
+struct TsTypePredicate : detail::TsTypePredicateChildren {
   VARLO_JS_NODE(TsTypePredicate)
-  Node* param_name = nullptr;  // Ident or TsThisType
-  Node* type = nullptr;        // nullptr for `asserts x`
   bool asserts = false;
 };
 
-struct TsPropertySignature : Node {
+struct TsPropertySignature : detail::TsPropertySignatureChildren {
   VARLO_JS_NODE(TsPropertySignature)
-  Node* key = nullptr;
-  Node* type_ann = nullptr;
   bool computed = false;
   bool optional = false;
   bool readonly = false;
 };
 
-struct TsMethodSignature : Node {
+struct TsMethodSignature : detail::TsMethodSignatureChildren {
   VARLO_JS_NODE(TsMethodSignature)
-  Node* key = nullptr;
-  Node* type_params = nullptr;
-  NodeList params;
-  Node* return_type = nullptr;
   MethodKind method_kind = MethodKind::Method;  // Method, Get or Set
   bool computed = false;
   bool optional = false;
 };
 
-struct TsCallSignature : Node {
+struct TsCallSignature : detail::TsCallSignatureChildren {
   VARLO_JS_NODE(TsCallSignature)
-  Node* type_params = nullptr;
-  NodeList params;
-  Node* return_type = nullptr;
 };
 
-struct TsConstructSignature : Node {
+struct TsConstructSignature : detail::TsConstructSignatureChildren {
   VARLO_JS_NODE(TsConstructSignature)
-  Node* type_params = nullptr;
-  NodeList params;
-  Node* return_type = nullptr;
 };
 
-struct TsIndexSignature : Node {
+struct TsIndexSignature : detail::TsIndexSignatureChildren {
   VARLO_JS_NODE(TsIndexSignature)
-  NodeList params;  // Param
-  Node* type_ann = nullptr;
   std::uint16_t modifiers = 0;  // MOD_READONLY, MOD_STATIC
 };
 
 // A heritage clause entry: `extends A.B<T>` / `implements I<T>`.
-struct TsExprWithTypeArgs : Node {
+struct TsExprWithTypeArgs : detail::TsExprWithTypeArgsChildren {
   VARLO_JS_NODE(TsExprWithTypeArgs)
-  Node* expr = nullptr;  // Ident, MemberExpr (heritage) or TsQualifiedName
-  Node* type_args = nullptr;
 };
 
-struct Invalid : Node {
+struct Invalid : detail::InvalidChildren {
   VARLO_JS_NODE(Invalid)
 };
 
 #undef VARLO_JS_NODE
+
+// The expression inside any TypeScript wrappers that leave its value unchanged (the
+// TYPE_WRAPPER kinds of nodes.def: `x as T`, `x satisfies T`, `x as const`, `<T>x`, `x!`,
+// `f<T>`); `n` itself when it is not one (nullptr stays nullptr). A loop, since wrappers nest
+// without bound.
+inline const Node* skip_type_wrappers(const Node* n) {
+  while (n != nullptr) {
+    switch (n->kind) {
+#define VARLO_JS_SKIP_PLAIN(Kind) return n;
+#define VARLO_JS_SKIP_TYPE_WRAPPER(Kind) \
+  n = static_cast<const Kind*>(n)->expr; \
+  break;
+#define NODE(Kind, Trait, Children) \
+  case NodeKind::Kind:              \
+    VARLO_JS_SKIP_##Trait(Kind)
+#define NODE_OF(Kind, Shape, Trait) \
+  case NodeKind::Kind:              \
+    VARLO_JS_SKIP_##Trait(Kind)
+#include "varlo/js/nodes.def"
+#undef VARLO_JS_SKIP_PLAIN
+#undef VARLO_JS_SKIP_TYPE_WRAPPER
+    }
+  }
+  return n;
+}
+inline Node* skip_type_wrappers(Node* n) {
+  return const_cast<Node*>(skip_type_wrappers(static_cast<const Node*>(n)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Node creation without position, for passes that build code (macro results and the like).
