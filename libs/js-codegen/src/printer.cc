@@ -453,7 +453,31 @@ bool ends_with_open_if(const Node* s) {
       case NodeKind::LabeledStmt:
         s = static_cast<const LabeledStmt*>(s)->body;
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, ReturnStmt, BreakStmt,
+            ContinueStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause, DoWhileStmt,
+            VarDecl, VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+            FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+            JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+            JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+            JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+            TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+            TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+            TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+            TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+            TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+            TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+            TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+            TsIndexSignature, TsExprWithTypeArgs, Invalid)
         return false;
     }
   }
@@ -862,7 +886,27 @@ void Printer::statement_inner(const Node* n) {
       semicolon();
       return;
     }
-    default:
+      VARLO_JS_CASES(
+          Program, SwitchCase, CatchClause, VarDeclarator, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportSpecifier, Ident, PrivateName, ThisExpr, SuperExpr,
+          NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement,
+          TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+          ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
+          CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
+          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
+          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
+          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
+          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
+          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       if (ts_declaration(n)) return;
       if (n->kind == NodeKind::Invalid) {
         fail("cannot print an invalid node");
@@ -1032,7 +1076,31 @@ void Printer::class_member(const Node* n) {
       case NodeKind::EmptyStmt:
         semicolon();
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+            BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt,
+            CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+            FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, ArrayPattern,
+            ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
+            TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
+            TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember,
+            TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment,
+            TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,
+            TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember,
+            TsOptionalType, TsRestType, TsUnionType, TsIntersectionType, TsConditionalType,
+            TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+            TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType, TsTemplateLiteralType,
+            TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature, TsMethodSignature,
+            TsCallSignature, TsConstructSignature, TsExprWithTypeArgs, Invalid)
         fail("cannot print " + std::string(node_kind_name(n->kind)) + " in a class body");
     }
     statement_end_ = saved_end;

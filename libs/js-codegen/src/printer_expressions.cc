@@ -200,7 +200,31 @@ bool has_call_in_chain(const Node* n) {
       case NodeKind::TsInstantiation:
         n = static_cast<const TsInstantiation*>(n)->expr;
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+            ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, NewExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
+            Param, ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
+            AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement,
+            JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
+            JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            TsConstAssertion, TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
+            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+            TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+            TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+            TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+            TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+            TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+            TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+            TsIndexSignature, TsExprWithTypeArgs, Invalid)
         return false;
     }
   }
@@ -260,7 +284,30 @@ const Node* leftmost(const Node* n) {
       case NodeKind::TsInstantiation:
         n = static_cast<const TsInstantiation*>(n)->expr;
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+            ArrowFunction, ClassExpr, UnaryExpr, NewExpr, ParenExpr, YieldExpr, AwaitExpr,
+            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
+            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+            TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+            TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+            TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+            TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+            TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+            TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+            TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+            TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+            TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+            TsExprWithTypeArgs, Invalid)
         return n;
     }
   }
@@ -315,9 +362,31 @@ Prec Printer::prec_of(const Node* n) const {
       }
       return Prec::PRIMARY;
     }
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr, SuperExpr, NullLit,
+          BoolLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, ArrayExpr, ObjectExpr,
+          Property, SpreadElement, FunctionExpr, ClassExpr, ParenExpr, MetaProperty, Param,
+          ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
+          AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+          JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+          JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsInterfaceDecl, TsInterfaceBody,
+          TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return Prec::PRIMARY;
   }
+  return Prec::PRIMARY;
 }
 
 void Printer::expr(const Node* n, Prec min, unsigned flags) {
@@ -361,7 +430,31 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
         // A string statement in a directive prologue would become a directive.
         wrap = where == StatementStart::STATEMENT && first == n && prologue_;
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr,
+            NullLit, BoolLit, NumLit, BigIntLit, RegexLit, TemplateLit, TemplateElement,
+            TaggedTemplate, ArrayExpr, Property, SpreadElement, ArrowFunction, UnaryExpr,
+            UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, MemberExpr,
+            ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty, ImportExpr,
+            Param, ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, AssignPattern,
+            RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+            JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+            JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+            TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+            TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+            TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+            TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+            TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+            TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+            TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+            TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+            TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         break;
     }
   }
@@ -818,7 +911,25 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::JSXFragment:
       jsx(n);
       break;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, TemplateElement, Property, Param, ClassBody, MethodDef,
+          PropertyDef, StaticBlock, JSXOpeningElement, JSXClosingElement, JSXAttribute,
+          JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+          JSXEmptyExpr, JSXSpreadChild, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
+          TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       fail("cannot print " + std::string(node_kind_name(n->kind)) + " as an expression");
   }
   if (wrap) punct(")");
@@ -933,7 +1044,31 @@ void Printer::object_key(const Node* key, bool computed) {
       punct("#");
       text(key->as<PrivateName>()->name.view());
       break;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, ThisExpr, SuperExpr, NullLit, BoolLit, NumLit,
+          BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate, ArrayExpr,
+          ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr,
+          UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, MemberExpr,
+          ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param,
+          ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
+          AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+          JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+          JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+          TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+          TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+          TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType,
+          TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam,
+          TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       expr(key, Prec::PRIMARY);
   }
   trailing_comments(key);
@@ -1018,7 +1153,31 @@ void Printer::pattern(const Node* n) {
     case NodeKind::ArrayPattern:
       expr(n, Prec::PRIMARY);
       return;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr, NullLit, BoolLit,
+          NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
+          ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr,
+          UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr,
+          MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
+          ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       // Member expressions and other assignment targets.
       expr(n, Prec::POSTFIX);
   }

@@ -73,7 +73,30 @@ void for_each_binding_here(Node* pattern, F& fn) {
     case NodeKind::RestElement:
       for_each_binding(pattern->as<RestElement>()->argument, fn);
       break;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr, NullLit, BoolLit,
+          NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
+          ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr,
+          UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr,
+          MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
+          ImportExpr, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement, JSXOpeningElement,
+          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
+          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
+          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
+          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       break;
   }
 }
@@ -115,9 +138,34 @@ bool pattern_has_expression_here(const Node* p) {
       return false;
     case NodeKind::RestElement:
       return pattern_has_expression(p->as<RestElement>()->argument);
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr, SuperExpr, NullLit,
+          BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement,
+          TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+          ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
+          CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
+          MetaProperty, ImportExpr, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       return false;
   }
+  return false;
 }
 
 // A TypeScript namespace is a value only when it holds something that exists at run time. The
@@ -146,9 +194,33 @@ bool is_instantiated_stmt(const Node* st, InstantiatedMemo& memo) {
       if (e->declaration) return is_instantiated_stmt(e->declaration, memo);
       return true;
     }
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt, BreakStmt,
+          ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause, WhileStmt,
+          DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator, FunctionDecl,
+          ClassDecl, ImportSpecifier, ImportDefaultSpecifier, ImportNamespaceSpecifier,
+          ExportSpecifier, ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName,
+          ThisExpr, SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+          TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+          FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+          ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceBody, TsEnumDecl, TsEnumMember, TsModuleBlock,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return true;
   }
+  return true;
 }
 
 bool is_instantiated_here(const Node* decl, InstantiatedMemo& memo) {
@@ -341,7 +413,31 @@ class Resolver {
         if (!decl->as<TsImportEquals>()->type_only)
           g.names.push_back(decl->as<TsImportEquals>()->id->as<Ident>()->name);
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt,
+            VarDeclarator, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+            ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+            ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr, SuperExpr, NullLit,
+            BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement,
+            TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+            ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+            JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+            JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+            JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+            TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumMember, TsModuleBlock, TsExternalModuleRef, TsExportAssignment,
+            TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,
+            TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember,
+            TsOptionalType, TsRestType, TsUnionType, TsIntersectionType, TsConditionalType,
+            TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+            TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType, TsTemplateLiteralType,
+            TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature, TsMethodSignature,
+            TsCallSignature, TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         break;
     }
   }
@@ -458,7 +554,30 @@ class Resolver {
           declare_lexical_stmt(d, false);
         break;
       }
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt,
+            VarDeclarator, ImportSpecifier, ImportDefaultSpecifier, ImportNamespaceSpecifier,
+            ExportSpecifier, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+            FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+            JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+            JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+            JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+            TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumMember, TsModuleBlock, TsExternalModuleRef, TsExportAssignment,
+            TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,
+            TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember,
+            TsOptionalType, TsRestType, TsUnionType, TsIntersectionType, TsConditionalType,
+            TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+            TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType, TsTemplateLiteralType,
+            TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature, TsMethodSignature,
+            TsCallSignature, TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         break;
     }
   }
@@ -627,7 +746,30 @@ class Resolver {
           pop_frame();
           break;
         }
-        default:
+          VARLO_JS_CASES(
+              Program, ExprStmt, EmptyStmt, DebuggerStmt, ReturnStmt, BreakStmt, ContinueStmt,
+              SwitchCase, ThrowStmt, CatchClause, VarDeclarator, ClassDecl, ImportDecl,
+              ImportSpecifier, ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportSpecifier,
+              ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+              SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+              TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+              FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+              ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+              YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+              PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+              JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+              JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+              JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+              TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+              TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+              TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+              TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+              TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+              TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+              TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+              TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+              TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+              TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
           break;
       }
     }
@@ -1051,7 +1193,25 @@ class Resolver {
         stamp(ref);
         return;
       }
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, SwitchCase, ThrowStmt,
+            TryStmt, WhileStmt, DoWhileStmt, VarDecl, VarDeclarator, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportSpecifier, ExportDefaultExpr,
+            ThisExpr, SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, SpreadElement, UnaryExpr,
+            UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, ChainExpr,
+            SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, ClassBody, ArrayPattern, ObjectPattern,
+            AssignPattern, RestElement, JSXElement, JSXFragment, JSXSpreadAttribute, JSXText,
+            JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+            TsInterfaceBody, TsTypeAliasDecl, TsEnumMember, TsModuleBlock, TsExternalModuleRef,
+            TsExportAssignment, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,
+            TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember,
+            TsOptionalType, TsRestType, TsUnionType, TsIntersectionType, TsConditionalType,
+            TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+            TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType, TsTemplateLiteralType,
+            TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature, TsMethodSignature,
+            TsCallSignature, TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         break;
     }
     visit_children(n);

@@ -374,7 +374,31 @@ bool Parser::is_simple_target(Node* e) {
         if (!opt_.typescript) return false;
         e = e->as<TsTypeAssertion>()->expr;
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr,
+            NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement,
+            TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+            ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr, YieldExpr, AwaitExpr,
+            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
+            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+            TsConstAssertion, TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
+            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+            TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+            TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+            TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+            TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+            TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+            TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+            TsIndexSignature, TsExprWithTypeArgs, Invalid)
         return false;
     }
   }
@@ -521,7 +545,29 @@ Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
     case NodeKind::ArrayPattern:
     case NodeKind::ObjectPattern:
       return e;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr, NullLit, BoolLit,
+          NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
+          Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr,
+          BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr,
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
+          StaticBlock, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+          JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+          JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsConstAssertion, TsInstantiation,
+          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
+          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       break;
   }
   fail("Invalid assignment target", e->span);

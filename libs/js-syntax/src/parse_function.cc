@@ -32,7 +32,31 @@ void Parser::collect_bound_names(Node* p, std::vector<Ident*>& out) {
       case NodeKind::Param:
         collect_bound_names(p->as<Param>()->pattern, out);
         break;
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr,
+            NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement,
+            TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+            ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, ClassBody, MethodDef, PropertyDef,
+            StaticBlock, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+            JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+            JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+            TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+            TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+            TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+            TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+            TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+            TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+            TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+            TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+            TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         break;
     }
   });

@@ -52,7 +52,31 @@ void ConstantTable::bind_pattern(const Node* pattern, const EvalResult& result) 
     case NodeKind::ObjectPattern:
       bind_object_pattern(*pattern->as<js::ObjectPattern>(), result);
       return;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
+          BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
+          WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
+          FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
+          ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
+          ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr, NullLit, BoolLit,
+          NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
+          ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr,
+          UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr,
+          MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
+          ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock, AssignPattern,
+          RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+          JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+          JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+          TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+          TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return;  // other pattern kinds bind nothing
   }
 }

@@ -144,7 +144,29 @@ void ConstantTracker::visit_here(Node*& slot) {
     case NodeKind::JSXAttribute:
       visit_slot(n->as<js::JSXAttribute>()->value);
       return;
-    default:
+      VARLO_JS_CASES(
+          Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, IfStmt,
+          SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt,
+          VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+          ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+          ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, ThisExpr, SuperExpr, NullLit,
+          BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, ArrayExpr,
+          ObjectExpr, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, BinaryExpr,
+          ConditionalExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, ImportExpr,
+          Param, ClassBody, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+          JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       js::walk_children(n, *this);
       return;
   }

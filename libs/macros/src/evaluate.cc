@@ -143,11 +143,33 @@ class Evaluator {
       case NodeKind::JSXEmptyExpr:
       case NodeKind::Invalid:
         return fail_no_position();
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr, SuperExpr,
+            TemplateElement, TaggedTemplate, Property, SpreadElement, FunctionExpr, ArrowFunction,
+            ClassExpr, UpdateExpr, AssignExpr, CallExpr, NewExpr, SequenceExpr, YieldExpr,
+            AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
+            StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+            JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+            JSXExprContainer, JSXSpreadChild, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
+            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+            TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+            TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+            TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+            TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+            TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+            TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+            TsIndexSignature, TsExprWithTypeArgs)
         // this, new.target, import.meta, functions, classes, calls, new, tagged templates,
         // sequences, assignments, updates, await, yield, JSX elements, ...
         return fail(n->span);
     }
+    return fail(n->span);
   }
 
   Out eval_ident(const js::Ident& id) {
@@ -226,7 +248,34 @@ class Evaluator {
           case NodeKind::NumLit:
             append_number_text(key, prop->key->as<js::NumLit>()->value);
             break;
-          default:  // big-integer keys and anything else
+            VARLO_JS_CASES(
+                Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+                LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+                TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt,
+                VarDecl, VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+                ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+                ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, PrivateName, ThisExpr,
+                SuperExpr, NullLit, BoolLit, BigIntLit, RegexLit, TemplateLit, TemplateElement,
+                TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
+                ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+                ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
+                YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+                PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+                JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+                JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+                JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+                TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+                TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+                TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+                TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+                TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType,
+                TsRestType, TsUnionType, TsIntersectionType, TsConditionalType, TsInferType,
+                TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+                TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+                TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+                TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+                TsIndexSignature, TsExprWithTypeArgs,
+                Invalid)  // big-integer keys and anything else
             return fail(prop->key->span);
         }
       }
@@ -461,9 +510,34 @@ class Evaluator {
         return eval_chain_link(n->as<js::TsNonNullExpr>()->expr, chain, short_circuit);
       case NodeKind::CallExpr:
         return fail(n->as<js::CallExpr>()->optional ? chain.span : n->span);
-      default:
+        VARLO_JS_CASES(
+            Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
+            LabeledStmt, BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt,
+            TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl,
+            VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
+            ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
+            ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr,
+            SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
+            TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
+            FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
+            ConditionalExpr, NewExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
+            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
+            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
+            TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsInstantiation, TsInterfaceDecl,
+            TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+            TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+            TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+            TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+            TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+            TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+            TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+            TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+            TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
         return eval(n);
     }
+    return eval(n);
   }
 
   Out eval_chain(const js::ChainExpr& c) {

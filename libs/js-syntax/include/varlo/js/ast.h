@@ -34,6 +34,30 @@ inline constexpr int NODE_KIND_COUNT = 0
 #include "varlo/js/nodes.def"
     ;
 
+// `VARLO_JS_CASES(A, B, C)` is `case NodeKind::A: case NodeKind::B: case NodeKind::C:`. Switches
+// over node kinds have no `default`: they name the kinds they leave to a common branch with it,
+// so that a new kind does not build until each switch has decided about it.
+#define VARLO_JS_CASES(...) __VA_OPT__(VARLO_JS_CASES_EXPAND(VARLO_JS_CASES_ONE(__VA_ARGS__)))
+#define VARLO_JS_CASES_ONE(kind, ...) \
+  case ::varlo::js::NodeKind::kind:   \
+    __VA_OPT__(VARLO_JS_CASES_AGAIN VARLO_JS_CASES_PARENS(__VA_ARGS__))
+#define VARLO_JS_CASES_PARENS ()
+#define VARLO_JS_CASES_AGAIN() VARLO_JS_CASES_ONE
+// Enough rescans for 4^4 = 256 kinds.
+#define VARLO_JS_CASES_EXPAND(...) \
+  VARLO_JS_CASES_EXPAND4(          \
+      VARLO_JS_CASES_EXPAND4(VARLO_JS_CASES_EXPAND4(VARLO_JS_CASES_EXPAND4(__VA_ARGS__))))
+#define VARLO_JS_CASES_EXPAND4(...) \
+  VARLO_JS_CASES_EXPAND3(           \
+      VARLO_JS_CASES_EXPAND3(VARLO_JS_CASES_EXPAND3(VARLO_JS_CASES_EXPAND3(__VA_ARGS__))))
+#define VARLO_JS_CASES_EXPAND3(...) \
+  VARLO_JS_CASES_EXPAND2(           \
+      VARLO_JS_CASES_EXPAND2(VARLO_JS_CASES_EXPAND2(VARLO_JS_CASES_EXPAND2(__VA_ARGS__))))
+#define VARLO_JS_CASES_EXPAND2(...) \
+  VARLO_JS_CASES_EXPAND1(           \
+      VARLO_JS_CASES_EXPAND1(VARLO_JS_CASES_EXPAND1(VARLO_JS_CASES_EXPAND1(__VA_ARGS__))))
+#define VARLO_JS_CASES_EXPAND1(...) __VA_ARGS__
+
 // Name of a kind, for diagnostics and test output.
 std::string_view node_kind_name(NodeKind kind);
 
