@@ -1,11 +1,10 @@
 #include "varlo/esm_lexer/lex_imports.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <cstring>
 
 #include "char_class.h"
+#include "varlo/support/unicode.h"
 
 namespace varlo::esm_lexer {
 
@@ -667,7 +666,7 @@ bool Lexer::continues_identifier(std::size_t p, std::size_t& after) const {
     return is_ident(lead);
   }
   std::size_t size = 0;
-  UChar32 cp = 0;
+  char32_t cp = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     size = 2;
     cp = lead & 0x1F;
@@ -700,7 +699,7 @@ bool Lexer::continues_identifier(std::size_t p, std::size_t& after) const {
   }
   after = p + size;
   // ZWNJ and ZWJ may continue a JavaScript identifier too.
-  return cp == 0x200C || cp == 0x200D || u_hasBinaryProperty(cp, UCHAR_ID_CONTINUE);
+  return cp == 0x200C || cp == 0x200D || support::unicode::is_id_continue(cp);
 }
 
 bool Lexer::require_rule(std::size_t keyword) {

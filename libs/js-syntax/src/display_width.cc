@@ -1,6 +1,6 @@
 #include "varlo/js/display_width.h"
 
-#include <unicode/uchar.h>
+#include "varlo/support/unicode.h"
 
 namespace varlo::js {
 
@@ -50,13 +50,13 @@ std::uint32_t display_width(char32_t c) {
     if (c == '\t') return 4;
     return c >= 0x20 ? 1 : 0;
   }
-  const auto cat = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
-  switch (cat) {
-    case U_NON_SPACING_MARK:
-    case U_ENCLOSING_MARK:
-    case U_CONTROL_CHAR:
+  using support::unicode::GeneralCategory;
+  switch (support::unicode::general_category(c)) {
+    case GeneralCategory::Mn:
+    case GeneralCategory::Me:
+    case GeneralCategory::Cc:
       return 0;
-    case U_FORMAT_CHAR:
+    case GeneralCategory::Cf:
       // The soft hyphen is shown where a line breaks at it, so terminals give it a column.
       return c == 0xAD ? 1 : 0;
     default:
@@ -64,9 +64,7 @@ std::uint32_t display_width(char32_t c) {
   }
   // Medial vowels and final consonants of conjoining Hangul combine with the preceding syllable.
   if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF)) return 0;
-  const int eaw = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
-  if (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH) return 2;
-  return 1;
+  return support::unicode::is_wide(c) ? 2 : 1;
 }
 
 std::uint32_t display_width(std::string_view text) {

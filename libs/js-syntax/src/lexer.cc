@@ -1,6 +1,6 @@
 #include "varlo/js/lexer.h"
 
-#include <unicode/uchar.h>
+#include "varlo/support/unicode.h"
 
 #include <charconv>
 #include <cmath>
@@ -326,13 +326,13 @@ std::string_view token_text(Tok t) {
 
 bool is_id_start(std::uint32_t cp) {
   if (cp < 128) return ASCII[cp] & C_ID_START;
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ID_START);
+  return support::unicode::is_id_start(cp);
 }
 
 bool is_id_continue(std::uint32_t cp) {
   if (cp < 128) return ASCII[cp] & C_ID_PART;
   if (cp == 0x200C || cp == 0x200D) return true;
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ID_CONTINUE);
+  return support::unicode::is_id_continue(cp);
 }
 
 Lexer::Lexer(std::string_view text, Pos base, Arena& arena, LexerOptions options)

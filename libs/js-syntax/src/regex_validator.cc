@@ -1,13 +1,12 @@
 #include "regex_validator.h"
 
-#include <unicode/uchar.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "varlo/js/lexer.h"
 #include "varlo/js/stack_guard.h"
+#include "varlo/support/unicode.h"
 
 namespace varlo::js {
 
@@ -431,46 +430,19 @@ class RegexChecker {
     } else {
       std::string name = body.substr(0, eq);
       std::string value = body.substr(eq + 1);
-      UProperty prop = exact_property(name);
-      if ((prop == UCHAR_GENERAL_CATEGORY_MASK || prop == UCHAR_SCRIPT ||
-           prop == UCHAR_SCRIPT_EXTENSIONS) &&
-          exact_value(
-              prop == UCHAR_GENERAL_CATEGORY_MASK ? UCHAR_GENERAL_CATEGORY_MASK : UCHAR_SCRIPT,
-              value))
-        return true;
+      if (name == "General_Category" || name == "gc") {
+        if (support::unicode::is_general_category_value(value)) return true;
+      } else if (name == "Script" || name == "sc" || name == "Script_Extensions" || name == "scx") {
+        if (support::unicode::is_script_value(value)) return true;
+      }
     }
     pos_ = s;
     fail("Invalid property name");
     return false;
   }
 
-  static UProperty exact_property(const std::string& name) {
-    if (name == "General_Category" || name == "gc") return UCHAR_GENERAL_CATEGORY_MASK;
-    if (name == "Script" || name == "sc") return UCHAR_SCRIPT;
-    if (name == "Script_Extensions" || name == "scx") return UCHAR_SCRIPT_EXTENSIONS;
-    return UCHAR_INVALID_CODE;
-  }
-
-  static bool exact_value(UProperty prop, const std::string& value) {
-    int v = u_getPropertyValueEnum(prop, value.c_str());
-    if (v == UCHAR_INVALID_CODE) return false;
-    for (int choice = 0; choice < 4; ++choice) {
-      const char* n = u_getPropertyValueName(prop, v, static_cast<UPropertyNameChoice>(choice));
-      if (n && value == n) return true;
-    }
-    return false;
-  }
-
   static bool valid_lone_property(const std::string& name) {
-    if (name == "Any" || name == "ASCII" || name == "Assigned") return true;
-    if (exact_value(UCHAR_GENERAL_CATEGORY_MASK, name)) return true;
-    UProperty prop = u_getPropertyEnum(name.c_str());
-    if (prop == UCHAR_INVALID_CODE || prop >= UCHAR_BINARY_LIMIT) return false;
-    for (int choice = 0; choice < 4; ++choice) {
-      const char* n = u_getPropertyName(prop, static_cast<UPropertyNameChoice>(choice));
-      if (n && name == n) return true;
-    }
-    return false;
+    return support::unicode::is_lone_property_name(name);
   }
 
   // Parses an escape in an atom or class; returns the code point for class ranges, or -1 for

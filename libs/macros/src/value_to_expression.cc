@@ -1,14 +1,13 @@
 #include "varlo/macros/value_to_expression.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "stack_room.h"
+#include "varlo/support/unicode.h"
+#include "varlo/support/utf8.h"
 
 namespace varlo::macros {
 
@@ -123,21 +122,19 @@ Result<Node*, js::ParseError> value_to_expression(const MacroValue& value,
 
 bool is_identifier_key(std::string_view key) {
   if (key.empty()) return false;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(key.data());
-  const std::int32_t length = static_cast<std::int32_t>(key.size());
-  if (key.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  std::int32_t i = 0;
+  std::size_t i = 0;
   bool first = true;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;  // malformed UTF-8
+  while (i < key.size()) {
+    const std::size_t n = support::utf8_sequence_length(key, i);
+    if (n == 0) return false;  // malformed UTF-8
+    const char32_t c = support::utf8_code_point(key, i, n);
+    i += n;
     bool ok = c == '$' || c == '_';
     if (!ok) {
       if (first) {
-        ok = u_hasBinaryProperty(c, UCHAR_ID_START);
+        ok = support::unicode::is_id_start(c);
       } else {
-        ok = c == 0x200C || c == 0x200D || u_hasBinaryProperty(c, UCHAR_ID_CONTINUE);
+        ok = c == 0x200C || c == 0x200D || support::unicode::is_id_continue(c);
       }
     }
     if (!ok) return false;

@@ -1,12 +1,11 @@
 #include "varlo/support/file_url.h"
 
-#include <unicode/uidna.h>
-
 #include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 #include "varlo/support/utf8.h"
+#include "varlo/support/uts46.h"
 
 namespace varlo::support {
 
@@ -341,23 +340,6 @@ std::string serialize_ipv4(uint32_t a) {
 
 // ---- domains ----
 
-struct IdnaCloser {
-  void operator()(UIDNA* p) const { uidna_close(p); }
-};
-
-const UIDNA* uts46() {
-  // Immutable once opened; ICU allows concurrent use of one UTS #46 instance.
-  static const std::unique_ptr<UIDNA, IdnaCloser> instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* p =
-        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                        &status);
-    return std::unique_ptr<UIDNA, IdnaCloser>(U_SUCCESS(status) ? p : nullptr);
-  }();
-  return instance.get();
-}
-
 bool needs_idna(std::string_view domain) {
   for (char c : domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -374,29 +356,10 @@ Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     for (char& c : out) c = lower(c);
     return out;
   }
-  const UIDNA* idna = uts46();
-  if (!idna || domain.size() > 0x7FFFFFFF) return unexpected(UrlError::IdnaError);
-  std::string out(domain.size() * 2 + 64, '\0');
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t n =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                               static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.resize(static_cast<size_t>(n) + 1);
-      continue;
-    }
-    if (U_FAILURE(status)) return unexpected(UrlError::IdnaError);
-    // Hyphen placement and DNS lengths are not checked by URL parsing.
-    constexpr uint32_t IGNORED = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                 UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                 UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if ((info.errors & ~IGNORED) != 0) return unexpected(UrlError::IdnaError);
-    out.resize(static_cast<size_t>(n));
-    if (out.empty()) return unexpected(UrlError::IdnaError);
-    return out;
-  }
+  // Hyphen placement and DNS lengths are not checked by URL parsing.
+  auto ascii = uts46_to_ascii(domain);
+  if (!ascii || ascii->empty()) return unexpected(UrlError::IdnaError);
+  return std::move(*ascii);
 }
 
 Result<std::string, UrlError> parse_host(std::string_view in) {

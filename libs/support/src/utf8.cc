@@ -86,6 +86,13 @@ size_t utf8_sequence_length(std::string_view s, size_t i) {
   return need + 1;
 }
 
+char32_t utf8_code_point(std::string_view s, size_t i, size_t length) {
+  static constexpr uint8_t LEAD_MASK[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<uint8_t>(s[i]) & LEAD_MASK[length];
+  for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+  return cp;
+}
+
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {

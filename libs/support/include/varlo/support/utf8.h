@@ -16,6 +16,10 @@ void append_utf8(std::string& out, std::uint32_t cp);
 // (overlong forms, surrogates, values above U+10FFFF, truncated sequences).
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
 
+// The code point of the well-formed sequence of `length` bytes at bytes[i] (a length that
+// utf8_sequence_length gave).
+char32_t utf8_code_point(std::string_view bytes, std::size_t i, std::size_t length);
+
 // Whether `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
