@@ -2,6 +2,7 @@
 
 # A switch over an enum that misses one of its values (and has no default) does not build.
 set(VARLO_WARNINGS -Wall -Wextra -Werror=switch)
+set(VARLO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(VARLO_SANITIZE)
   string(REPLACE ";" "," varlo_san "${VARLO_SANITIZE}")
@@ -102,4 +103,19 @@ function(varlo_library_tests)
   if(concurrency)
     varlo_gtest(NAME ${A_NAME}_concurrency_tests SOURCES ${concurrency} LIBS ${A_LIBS} CONCURRENCY)
   endif()
+endfunction()
+
+# varlo_portable_module(<target>)
+# Makes a shared module need nothing beyond glibc: the C++ runtime (libstdc++, libgcc) is linked
+# in statically, every symbol of a static archive (the runtime's and our libraries') stays
+# hidden, and the version script exports only the Node-API entry points, so the module cannot
+# clash with another copy of the C++ runtime in the same process. Sanitizer builds
+# keep the shared runtime, which the sanitizers' own runtime needs.
+function(varlo_portable_module target)
+  if(VARLO_SANITIZE OR VARLO_FUZZ)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
+                      -Wl,--as-needed -Wl,--version-script=${VARLO_CMAKE_DIR}/addon-exports.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VARLO_CMAKE_DIR}/addon-exports.map)
 endfunction()
