@@ -1,10 +1,11 @@
 'use strict';
-// Loads the add-on built by `npm install` (scripts/build-addon.sh) from its fixed location.
+// Loads the prebuilt add-on for this platform, or else the one `npm install` built from source.
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { createRequire, builtinModules } = require('module');
+const { loadBinding } = require('./lib/load-binding.js');
 
-const binding = require(path.join(__dirname, 'build', 'release', 'varlo.node'));
+const binding = loadBinding();
 
 function messageOf(error) {
   if (error instanceof Error) return error.message;

@@ -38,6 +38,9 @@ configure build/tsan "${san_flags[@]}" -DVARLO_SANITIZE=thread
 cmake --build build/tsan --target varlo_concurrency_tests -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R Concurrency
 
+stage "prebuilt add-on (what the npm package ships and index.js loads first)"
+bash scripts/prebuild.sh
+
 stage "end-to-end tests"
 node --test test/
 
