@@ -94,9 +94,4 @@ inline bool is_hex(std::uint8_t c) {
   return (kByteClass[c] & kHex) != 0;
 }
 
-inline int hex_value(std::uint8_t c) {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 }  // namespace varlo::esm_lexer::detail

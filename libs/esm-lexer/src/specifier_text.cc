@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "varlo/support/hex_digit.h"
 #include "varlo/support/utf8.h"
 
 namespace varlo::esm_lexer {
@@ -15,8 +16,8 @@ void append_code_point(std::string& out, std::uint32_t cp) {
   support::append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
 }
 
-using detail::hex_value;
 using detail::is_hex;
+using support::hex_digit_value;
 
 bool read_hex(std::string_view s, std::size_t at, std::size_t digits, std::uint32_t& value) {
   if (at > s.size() || s.size() - at < digits) return false;
@@ -24,7 +25,7 @@ bool read_hex(std::string_view s, std::size_t at, std::size_t digits, std::uint3
   for (std::size_t i = 0; i < digits; ++i) {
     const auto c = static_cast<std::uint8_t>(s[at + i]);
     if (!is_hex(c)) return false;
-    value = value * 16 + static_cast<std::uint32_t>(hex_value(c));
+    value = value * 16 + static_cast<std::uint32_t>(hex_digit_value(c));
   }
   return true;
 }
@@ -35,7 +36,8 @@ bool read_unicode_escape(std::string_view s, std::size_t& at, std::uint32_t& val
     std::size_t p = at + 1;
     value = 0;
     while (p < s.size() && is_hex(static_cast<std::uint8_t>(s[p]))) {
-      value = value * 16 + static_cast<std::uint32_t>(hex_value(static_cast<std::uint8_t>(s[p])));
+      value =
+          value * 16 + static_cast<std::uint32_t>(hex_digit_value(static_cast<std::uint8_t>(s[p])));
       if (value > 0x10FFFF) return false;
       ++p;
     }

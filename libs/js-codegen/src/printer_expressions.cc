@@ -550,11 +550,8 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
                                                              : n->as<ArrayPattern>()->elements;
       // Arrays print on one line and objects with properties on several, whatever the input
       // layout: the layout then depends on the tree alone, so reprinting is stable.
-      const bool multi = false;
       punct("[");
-      if (multi) indent();
       for (std::uint32_t i = 0; i < elems.size(); ++i) {
-        if (multi) newline();
         const Node* e = elems[i];
         if (e != nullptr) {
           if (n->kind == NodeKind::ArrayPattern) {
@@ -564,13 +561,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
           }
         }
         if (i + 1 < elems.size() || e == nullptr) punct(",");
-        if (!multi && i + 1 < elems.size()) space();
+        if (i + 1 < elems.size()) space();
       }
-      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);
-      if (multi) {
-        dedent();
-        newline();
-      }
+      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
       punct("]");
       break;
     }

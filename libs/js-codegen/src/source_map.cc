@@ -5,59 +5,9 @@
 
 #include "varlo/js/display_width.h"
 #include "varlo/js/vlq.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
-
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  out.push_back('"');
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x80) {
-      const std::size_t start = i;
-      if (decode_utf8(text, i) == 0xFFFD && i - start == 1) {
-        out += "\\ufffd";
-      } else {
-        out.append(text.substr(start, i - start));
-      }
-      continue;
-    }
-    ++i;
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out.push_back(HEX[b >> 4]);
-          out.push_back(HEX[b & 15]);
-        } else {
-          out.push_back(static_cast<char>(b));
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 namespace {
 
@@ -148,7 +98,7 @@ std::string SourceMap::to_json() const {
   out += "{\"version\":3,\"sources\":[";
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (i != 0) out.push_back(',');
-    append_json_string(out, sources[i]);
+    support::append_json_string(out, sources[i]);
   }
   out += "],\"names\":[],\"mappings\":\"";
   std::uint32_t line = 0;

@@ -11,6 +11,7 @@
 #include "printer_node_oracle.h"
 #include "varlo/js/parser.h"
 #include "varlo/js/printer.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
 namespace {
@@ -67,13 +68,13 @@ struct Oracle {
            const std::string& b) {
     if (count++ != 0) json += ",";
     json += "{\"name\":";
-    append_json_string(json, name);
+    support::append_json_string(json, name);
     json += ",\"lang\":\"" + std::string(lang) + "\",\"module\":";
     json += module ? "true" : "false";
     json += ",\"original\":";
-    append_json_string(json, a);
+    support::append_json_string(json, a);
     json += ",\"printed\":";
-    append_json_string(json, b);
+    support::append_json_string(json, b);
     json += "}";
   }
 

@@ -5,6 +5,7 @@
 #include "printer_node_oracle.h"
 #include "varlo/js/source_map.h"
 #include "varlo/js/vlq.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
 namespace {
@@ -79,7 +80,7 @@ TEST(SourceMapBuilder, IncludedSourceIsListedWithoutMappings) {
 
 TEST(SourceMapBuilder, JsonStringsStayValidForAnyFileName) {
   std::string out;
-  append_json_string(out, std::string("a\\b\n\x01\xC3\xA9\xFF", 8));
+  support::append_json_string(out, std::string("a\\b\n\x01\xC3\xA9\xFF", 8));
   EXPECT_EQ(out, "\"a\\\\b\\n\\u0001\xC3\xA9\\ufffd\"");
 }
 

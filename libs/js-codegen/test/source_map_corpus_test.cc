@@ -12,6 +12,7 @@
 #include "varlo/js/printer.h"
 #include "varlo/js/source_map.h"
 #include "varlo/js/visitor.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
 namespace {
@@ -68,7 +69,7 @@ void add_file(Sample& sample, const std::string& name, const std::string& text, 
     if (reg.file(0).slice(id->span) != id->name.view()) continue;  // written with escapes
     if (!probes.empty()) probes += ",";
     probes += "[";
-    append_json_string(probes, id->name.view());
+    support::append_json_string(probes, id->name.view());
     for (const MappingPoint& m : it->second) {
       probes +=
           ",[" + std::to_string(m.generated_line) + "," + std::to_string(m.generated_column) + "]";
@@ -78,11 +79,11 @@ void add_file(Sample& sample, const std::string& name, const std::string& text, 
   }
   if (sample.files++ != 0) sample.json += ",";
   sample.json += "{\"name\":";
-  append_json_string(sample.json, name);
+  support::append_json_string(sample.json, name);
   sample.json += ",\"original\":";
-  append_json_string(sample.json, text);
+  support::append_json_string(sample.json, text);
   sample.json += ",\"generated\":";
-  append_json_string(sample.json, printed->code);
+  support::append_json_string(sample.json, printed->code);
   sample.json += ",\"map\":" + map.to_json() + ",\"probes\":[" + probes + "]}";
 }
 

@@ -1,4 +1,5 @@
 #include "varlo/js/lexer.h"
+#include "varlo/support/hex_digit.h"
 
 #include "varlo/support/unicode.h"
 
@@ -28,12 +29,6 @@ bool is_ascii_id_part(unsigned char c) {
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 bool is_unicode_space(std::uint32_t cp) {
   return cp == 0xA0 || cp == 0xFEFF || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
@@ -772,7 +767,7 @@ bool Lexer::read_hex(int digits, std::uint32_t* out) {
   std::uint32_t v = 0;
   for (int i = 0; i < digits; ++i) {
     if (pos_ >= text_.size()) return false;
-    int h = hex_value(text_[pos_]);
+    int h = support::hex_digit_value(text_[pos_]);
     if (h < 0) return false;
     v = v * 16 + static_cast<std::uint32_t>(h);
     ++pos_;
@@ -788,7 +783,7 @@ bool Lexer::read_code_point_escape(std::uint32_t* out) {
     std::uint32_t v = 0;
     int count = 0;
     while (pos_ < text_.size() && text_[pos_] != '}') {
-      int h = hex_value(text_[pos_]);
+      int h = support::hex_digit_value(text_[pos_]);
       if (h < 0) return false;
       v = v * 16 + static_cast<std::uint32_t>(h);
       if (v > 0x10FFFF) return false;
@@ -889,7 +884,7 @@ void Lexer::scan_number(std::uint32_t start) {
     p += 2;
     std::uint32_t digits_start = p;
     bool ok = digits([&](char c) {
-      int h = hex_value(c);
+      int h = support::hex_digit_value(c);
       return h >= 0 && h < radix;
     });
     if (!ok || p == digits_start) {
@@ -900,7 +895,7 @@ void Lexer::scan_number(std::uint32_t start) {
     }
     for (std::uint32_t i = digits_start; i < p; ++i) {
       if (text_[i] == '_') continue;
-      value = value * radix + hex_value(text_[i]);
+      value = value * radix + support::hex_digit_value(text_[i]);
     }
     if (ch(p) == 'n') {
       bigint = true;

@@ -197,9 +197,6 @@ void Parser::check_ident_reference(std::string_view name, Kw kw, bool escaped, S
 void Parser::check_binding_name(std::string_view name, Kw kw, bool escaped, Span span) {
   if (failed_) return;
   if (kw == Kw::None) return;
-  if (kw == Kw::Arguments && ctx_.in_class_field && !ctx_.in_function) {
-    // `arguments` may be declared in a nested function only; as a binding here it is fine
-  }
   if (ctx_.strict && (kw == Kw::Eval || kw == Kw::Arguments)) {
     fail("Binding '" + std::string(name) + "' in strict mode", span);
     return;
@@ -1050,9 +1047,6 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
       fail("'super' keyword unexpected here", e->span);
       return invalid();
     }
-  }
-  if (e->kind == NodeKind::ImportExpr) {
-    // already complete
   }
   while (!failed_) {
     switch (ty()) {

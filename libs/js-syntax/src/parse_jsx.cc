@@ -3,6 +3,7 @@
 
 #include "parser_impl.h"
 #include "varlo/js/stack_guard.h"
+#include "varlo/support/hex_digit.h"
 
 namespace varlo::js::detail {
 
@@ -102,10 +103,8 @@ std::string_view Parser::decode_jsx_entities(std::string_view raw) {
           std::string_view digits = body.substr(hex ? 2 : 1);
           ok = !digits.empty();
           for (char c : digits) {
-            int v = (c >= '0' && c <= '9')        ? c - '0'
-                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                  : -1;
+            int v = support::hex_digit_value(c);
+            if (!hex && v > 9) v = -1;
             if (v < 0 || cp > 0x10FFFF) {
               ok = false;
               break;

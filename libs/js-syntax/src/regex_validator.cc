@@ -6,6 +6,7 @@
 
 #include "varlo/js/lexer.h"
 #include "varlo/js/stack_guard.h"
+#include "varlo/support/hex_digit.h"
 #include "varlo/support/unicode.h"
 
 namespace varlo::js {
@@ -362,10 +363,7 @@ class RegexChecker {
       *v = 0;
       for (int i = 0; i < 4; ++i) {
         char c = cur();
-        int h = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        int h = support::hex_digit_value(c);
         if (h < 0) return false;
         *v = *v * 16 + static_cast<std::uint32_t>(h);
         ++pos_;
@@ -378,10 +376,7 @@ class RegexChecker {
       bool any = false;
       while (!eof() && cur() != '}') {
         char c = cur();
-        int h = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        int h = support::hex_digit_value(c);
         if (h < 0) return false;
         v = v * 16 + static_cast<std::uint32_t>(h);
         if (v > 0x10FFFF) return false;
@@ -526,12 +521,7 @@ class RegexChecker {
         break;
       case 'x': {
         ++pos_;
-        auto hv = [](char h) {
-          return (h >= '0' && h <= '9')   ? h - '0'
-                 : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                 : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                          : -1;
-        };
+        auto hv = support::hex_digit_value;
         if (hv(cur()) >= 0 && hv(at(1)) >= 0) {
           long v = hv(cur()) * 16 + hv(at(1));
           pos_ += 2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varlo/js/parser.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
 namespace {
@@ -60,26 +61,6 @@ const JsxCase CASES[] = {
 // Not here: `>` and `}` in JSX text, and `<T>(x) => x` in TSX. @babel/parser 7 accepts them;
 // the JSX specification and TypeScript reject them, and the TypeScript oracle test covers them.
 
-std::string escape_json(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 TEST(JsxOracle, AgreesWithBabelsParser) {
   const fs::path script = fs::path(VARLO_TEST_DIR) / "test" / "babel_oracle.cjs";
   const fs::path babel =
@@ -92,8 +73,10 @@ TEST(JsxOracle, AgreesWithBabelsParser) {
     std::ofstream out(input);
     out << "[";
     for (std::size_t i = 0; i < std::size(CASES); ++i) {
-      out << (i ? "," : "") << "{\"code\":\"" << escape_json(CASES[i].code)
-          << "\",\"typescript\":" << (CASES[i].tsx ? "true" : "false") << "}";
+      std::string code;
+      support::append_json_string(code, CASES[i].code);
+      out << (i ? "," : "") << "{\"code\":" << code
+          << ",\"typescript\":" << (CASES[i].tsx ? "true" : "false") << "}";
     }
     out << "]";
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "varlo/js/parser.h"
+#include "varlo/support/json_string.h"
 
 namespace varlo::js {
 namespace {
@@ -95,26 +96,6 @@ const TsCase CASES[] = {
     {"let n = <a>></a>;", true},
 };
 
-std::string escape_json(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {
   const fs::path script = fs::path(VARLO_TEST_DIR) / "test" / "ts_oracle.cjs";
   const fs::path ts =
@@ -127,8 +108,10 @@ TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {
     out << "[";
     bool first = true;
     for (const TsCase& c : CASES) {
-      out << (first ? "" : ",") << "{\"code\":\"" << escape_json(c.code)
-          << "\",\"tsx\":" << (c.tsx ? "true" : "false") << "}";
+      std::string code;
+      support::append_json_string(code, c.code);
+      out << (first ? "" : ",") << "{\"code\":" << code << ",\"tsx\":" << (c.tsx ? "true" : "false")
+          << "}";
       first = false;
     }
     out << "]";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "varlo/support/hex_digit.h"
 #include "varlo/support/utf8.h"
 #include "varlo/support/uts46.h"
 
@@ -18,12 +19,6 @@ bool is_ascii_alpha(int c) {
 }
 bool is_ascii_digit(int c) {
   return c >= '0' && c <= '9';
-}
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -62,8 +57,8 @@ std::string percent_decode_bytes(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hex_value(static_cast<unsigned char>(s[i + 1]));
-      int lo = hex_value(static_cast<unsigned char>(s[i + 2]));
+      int hi = hex_digit_value(static_cast<unsigned char>(s[i + 1]));
+      int lo = hex_digit_value(static_cast<unsigned char>(s[i + 2]));
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -152,8 +147,8 @@ Result<Ipv6, UrlError> parse_ipv6(std::string_view in) {
     }
     unsigned value = 0;
     size_t length = 0;
-    while (length < 4 && hex_value(at(p)) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+    while (length < 4 && hex_digit_value(at(p)) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(at(p)));
       ++p;
       ++length;
     }
@@ -269,7 +264,7 @@ bool parse_ipv4_number(std::string_view in, uint64_t& out) {
   }
   uint64_t value = 0;
   for (char ch : in) {
-    int d = hex_value(static_cast<unsigned char>(ch));
+    int d = hex_digit_value(static_cast<unsigned char>(ch));
     if (d < 0 || static_cast<unsigned>(d) >= radix) return false;
     value = value * radix + static_cast<unsigned>(d);
     if (value > (uint64_t{1} << 40)) value = uint64_t{1} << 40;

@@ -1,4 +1,5 @@
 #include "varlo/support/json_reader.h"
+#include "varlo/support/hex_digit.h"
 #include "varlo/support/utf8.h"
 
 #include <charconv>
@@ -20,13 +21,6 @@ bool is_whitespace(unsigned char c) {
 }
 bool is_digit(unsigned char c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Debug-style quoting of a string for messages.
@@ -252,7 +246,7 @@ Result<void, JsonError> JsonReader::scan_unicode_escape(std::string* out) {
     for (int i = 0; i < 4; ++i) {
       if (at_end()) return unexpected(error_at_consumed(std::string(kEofString)));
       unsigned char c = static_cast<unsigned char>(text_[pos_++]);
-      int h = hex_value(c);
+      int h = hex_digit_value(c);
       if (h < 0) {
         // A quote here means the string closed before the escape had its four digits.
         return unexpected(error_at_consumed(c == '"' ? "unexpected end of hex escape"

@@ -20,11 +20,6 @@ using support::JsonReader;
 template <class T>
 using JResult = Result<T, JsonError>;
 
-#define VARLO_JSON_TRY(var, expr)                              \
-  auto var##_r = (expr);                                       \
-  if (!var##_r) return unexpected(std::move(var##_r).error()); \
-  auto var = std::move(*var##_r)
-
 enum Field : uint8_t {
   NAME,
   TYPE,
@@ -65,41 +60,41 @@ class Decoder {
   }
 
   JResult<bool> decode_string(std::string& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::String) return skip();
-    VARLO_JSON_TRY(text, r_.read_string(scratch_));
+    VARLO_TRY(text, r_.read_string(scratch_));
     out.assign(text);
     return true;
   }
 
   // A string, or null for "absent".
   JResult<bool> decode_optional_string(std::optional<std::string>& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind == JsonKind::Null) {
       VARLO_TRY_VOID(r_.read_null());
       out.reset();
       return true;
     }
     std::string s;
-    VARLO_JSON_TRY(ok, decode_string(s));
+    VARLO_TRY(ok, decode_string(s));
     if (ok) out = std::move(s);
     return ok;
   }
 
   JResult<bool> decode_string_array(std::vector<std::string>& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Array) return skip();
     VARLO_TRY_VOID(r_.begin_array());
     bool ok = true;
     for (;;) {
-      VARLO_JSON_TRY(more, r_.next_element());
+      VARLO_TRY(more, r_.next_element());
       if (!more) break;
       if (!ok) {
         VARLO_TRY_VOID(r_.skip_value());
         continue;
       }
       std::string s;
-      VARLO_JSON_TRY(good, decode_string(s));
+      VARLO_TRY(good, decode_string(s));
       if (good) {
         out.push_back(std::move(s));
       } else {
@@ -110,14 +105,14 @@ class Decoder {
   }
 
   JResult<bool> decode_exports(ExportsField& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     switch (kind) {
       case JsonKind::Null:
         VARLO_TRY_VOID(r_.read_null());
         out.value = ExportsField::None{};
         return true;
       case JsonKind::String: {
-        VARLO_JSON_TRY(text, r_.read_string(scratch_));
+        VARLO_TRY(text, r_.read_string(scratch_));
         out.value = std::string(text);
         return true;
       }
@@ -126,14 +121,14 @@ class Decoder {
         std::vector<ExportsField> elements;
         bool ok = true;
         for (;;) {
-          VARLO_JSON_TRY(more, r_.next_element());
+          VARLO_TRY(more, r_.next_element());
           if (!more) break;
           if (!ok) {
             VARLO_TRY_VOID(r_.skip_value());
             continue;
           }
           ExportsField element;
-          VARLO_JSON_TRY(good, decode_exports(element));
+          VARLO_TRY(good, decode_exports(element));
           if (good) {
             elements.push_back(std::move(element));
           } else {
@@ -145,7 +140,7 @@ class Decoder {
       }
       case JsonKind::Object: {
         ExportsMap map;
-        VARLO_JSON_TRY(ok, decode_exports_map(map));
+        VARLO_TRY(ok, decode_exports_map(map));
         if (ok) out.value = std::move(map);
         return ok;
       }
@@ -155,13 +150,13 @@ class Decoder {
   }
 
   JResult<bool> decode_exports_map(ExportsMap& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Object) return skip();
     VARLO_TRY_VOID(r_.begin_object());
     bool ok = true;
     for (;;) {
       std::string_view key;
-      VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+      VARLO_TRY(more, r_.next_key(key, key_scratch_));
       if (!more) break;
       if (!ok) {
         VARLO_TRY_VOID(r_.skip_value());
@@ -169,7 +164,7 @@ class Decoder {
       }
       ExportsKey parsed = parse_exports_key(key);
       ExportsField value;
-      VARLO_JSON_TRY(good, decode_exports(value));
+      VARLO_TRY(good, decode_exports(value));
       if (good) {
         out.insert_or_assign(std::move(parsed), std::move(value));
       } else {
@@ -181,17 +176,17 @@ class Decoder {
 
   // A string parsed as a CommonJS specifier, a boolean, or {"global": name}.
   JResult<bool> decode_alias_value(AliasValue& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     switch (kind) {
       case JsonKind::String: {
-        VARLO_JSON_TRY(text, r_.read_string(scratch_));
+        VARLO_TRY(text, r_.read_string(scratch_));
         auto parsed = parse_specifier(text, SpecifierType::CommonJS, Flags::NONE);
         if (!parsed) return false;
         out.value = parsed->specifier.to_owned();
         return true;
       }
       case JsonKind::Bool: {
-        VARLO_JSON_TRY(b, r_.read_bool());
+        VARLO_TRY(b, r_.read_bool());
         out.value = b;
         return true;
       }
@@ -201,7 +196,7 @@ class Decoder {
         bool ok = true;
         for (;;) {
           std::string_view key;
-          VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+          VARLO_TRY(more, r_.next_key(key, key_scratch_));
           if (!more) break;
           if (!ok || key != "global") {
             VARLO_TRY_VOID(r_.skip_value());
@@ -213,7 +208,7 @@ class Decoder {
             continue;
           }
           std::string name;
-          VARLO_JSON_TRY(good, decode_string(name));
+          VARLO_TRY(good, decode_string(name));
           if (good) {
             global = std::move(name);
           } else {
@@ -230,13 +225,13 @@ class Decoder {
   }
 
   JResult<bool> decode_alias_map(AliasMap& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Object) return skip();
     VARLO_TRY_VOID(r_.begin_object());
     bool ok = true;
     for (;;) {
       std::string_view key;
-      VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+      VARLO_TRY(more, r_.next_key(key, key_scratch_));
       if (!more) break;
       if (!ok) {
         VARLO_TRY_VOID(r_.skip_value());
@@ -251,7 +246,7 @@ class Decoder {
       // The key may live in the reader's scratch buffer, which decoding the value reuses.
       Specifier owned = parsed->specifier.to_owned();
       AliasValue value;
-      VARLO_JSON_TRY(good, decode_alias_value(value));
+      VARLO_TRY(good, decode_alias_value(value));
       if (good) {
         out.insert_or_assign(owned, std::move(value));
       } else {
@@ -262,7 +257,7 @@ class Decoder {
   }
 
   JResult<bool> decode_source(SourceField& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     switch (kind) {
       case JsonKind::Null:
         VARLO_TRY_VOID(r_.read_null());
@@ -270,24 +265,24 @@ class Decoder {
         return true;
       case JsonKind::String: {
         std::string s;
-        VARLO_JSON_TRY(ok, decode_string(s));
+        VARLO_TRY(ok, decode_string(s));
         out.value = std::move(s);
         return ok;
       }
       case JsonKind::Object: {
         AliasMap map;
-        VARLO_JSON_TRY(ok, decode_alias_map(map));
+        VARLO_TRY(ok, decode_alias_map(map));
         if (ok) out.value = std::move(map);
         return ok;
       }
       case JsonKind::Array: {
         std::vector<std::string> list;
-        VARLO_JSON_TRY(ok, decode_string_array(list));
+        VARLO_TRY(ok, decode_string_array(list));
         if (ok) out.value = std::move(list);
         return ok;
       }
       case JsonKind::Bool: {
-        VARLO_JSON_TRY(b, r_.read_bool());
+        VARLO_TRY(b, r_.read_bool());
         out.value = b;
         return true;
       }
@@ -297,7 +292,7 @@ class Decoder {
   }
 
   JResult<bool> decode_browser(BrowserField& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     switch (kind) {
       case JsonKind::Null:
         VARLO_TRY_VOID(r_.read_null());
@@ -305,13 +300,13 @@ class Decoder {
         return true;
       case JsonKind::String: {
         std::string s;
-        VARLO_JSON_TRY(ok, decode_string(s));
+        VARLO_TRY(ok, decode_string(s));
         out.value = std::move(s);
         return ok;
       }
       case JsonKind::Object: {
         AliasMap map;
-        VARLO_JSON_TRY(ok, decode_alias_map(map));
+        VARLO_TRY(ok, decode_alias_map(map));
         if (ok) out.value = std::move(map);
         return ok;
       }
@@ -321,26 +316,26 @@ class Decoder {
   }
 
   JResult<bool> decode_side_effects(SideEffects& out) {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     switch (kind) {
       case JsonKind::Null:
         VARLO_TRY_VOID(r_.read_null());
         out.value = SideEffects::None{};
         return true;
       case JsonKind::Bool: {
-        VARLO_JSON_TRY(b, r_.read_bool());
+        VARLO_TRY(b, r_.read_bool());
         out.value = b;
         return true;
       }
       case JsonKind::String: {
         std::string s;
-        VARLO_JSON_TRY(ok, decode_string(s));
+        VARLO_TRY(ok, decode_string(s));
         out.value = std::move(s);
         return ok;
       }
       case JsonKind::Array: {
         std::vector<std::string> list;
-        VARLO_JSON_TRY(ok, decode_string_array(list));
+        VARLO_TRY(ok, decode_string_array(list));
         if (ok) out.value = std::move(list);
         return ok;
       }
@@ -372,13 +367,13 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
   switch (field) {
     case NAME: {
       std::string name;
-      VARLO_JSON_TRY(ok, d.decode_string(name));
+      VARLO_TRY(ok, d.decode_string(name));
       if (ok) out.name = std::move(name);
       return ok;
     }
     case TYPE: {
       std::string type;
-      VARLO_JSON_TRY(ok, d.decode_string(type));
+      VARLO_TRY(ok, d.decode_string(type));
       if (ok) {
         out.module_type = type == "module" ? ModuleType::Module
                           : type == "json" ? ModuleType::Json
@@ -396,37 +391,37 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
       return d.decode_optional_string(out.types);
     case SOURCE: {
       SourceField v;
-      VARLO_JSON_TRY(ok, d.decode_source(v));
+      VARLO_TRY(ok, d.decode_source(v));
       if (ok) out.source = std::move(v);
       return ok;
     }
     case BROWSER: {
       BrowserField v;
-      VARLO_JSON_TRY(ok, d.decode_browser(v));
+      VARLO_TRY(ok, d.decode_browser(v));
       if (ok) out.browser = std::move(v);
       return ok;
     }
     case ALIAS: {
       AliasMap v;
-      VARLO_JSON_TRY(ok, d.decode_alias_map(v));
+      VARLO_TRY(ok, d.decode_alias_map(v));
       if (ok) out.alias = std::move(v);
       return ok;
     }
     case EXPORTS: {
       ExportsField v;
-      VARLO_JSON_TRY(ok, d.decode_exports(v));
+      VARLO_TRY(ok, d.decode_exports(v));
       if (ok) out.exports = std::move(v);
       return ok;
     }
     case IMPORTS: {
       ExportsMap v;
-      VARLO_JSON_TRY(ok, d.decode_exports_map(v));
+      VARLO_TRY(ok, d.decode_exports_map(v));
       if (ok) out.imports = std::move(v);
       return ok;
     }
     case SIDE_EFFECTS: {
       SideEffects v;
-      VARLO_JSON_TRY(ok, d.decode_side_effects(v));
+      VARLO_TRY(ok, d.decode_side_effects(v));
       if (ok) out.side_effects = std::move(v);
       return ok;
     }
@@ -438,7 +433,7 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
 
 JResult<Serialized> decode_serialized(std::string_view text) {
   JsonReader reader(text);
-  VARLO_JSON_TRY(kind, reader.peek());
+  VARLO_TRY(kind, reader.peek());
   if (kind != JsonKind::Object) {
     return unexpected(reader.invalid_type("struct SerializedPackageJson"));
   }
@@ -449,7 +444,7 @@ JResult<Serialized> decode_serialized(std::string_view text) {
   std::string key_scratch;
   for (;;) {
     std::string_view key;
-    VARLO_JSON_TRY(more, reader.next_key(key, key_scratch));
+    VARLO_TRY(more, reader.next_key(key, key_scratch));
     if (!more) break;
     auto field = field_of(key);
     if (!field) {
@@ -461,7 +456,7 @@ JResult<Serialized> decode_serialized(std::string_view text) {
           reader.error_at_key("duplicate field `" + std::string(kFieldNames[*field]) + "`"));
     }
     seen[*field] = true;
-    VARLO_JSON_TRY(ok, decode_field(d, *field, out));
+    VARLO_TRY(ok, decode_field(d, *field, out));
     (void)ok;  // a field of the wrong shape keeps its default
   }
   VARLO_TRY_VOID(reader.finish());

@@ -4,6 +4,7 @@
 
 #include "varlo/resolver/builtin_modules.h"
 #include "varlo/support/file_url.h"
+#include "varlo/support/hex_digit.h"
 #include "varlo/support/utf8.h"
 
 namespace varlo::resolver {
@@ -15,12 +16,6 @@ bool is_ascii_alpha(char c) {
 }
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
-}
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // A part of `source`: borrowed when `source` is borrowed, an owned copy otherwise.
@@ -177,8 +172,8 @@ CowStr percent_decode(std::string_view text) {
     for (size_t i = first; i < text.size(); ++i) {
       char c = text[i];
       if (c == '%' && i + 2 < text.size()) {
-        int hi = hex_value(text[i + 1]);
-        int lo = hex_value(text[i + 2]);
+        int hi = support::hex_digit_value(text[i + 1]);
+        int lo = support::hex_digit_value(text[i + 2]);
         if (hi >= 0 && lo >= 0) {
           out.push_back(static_cast<char>(hi * 16 + lo));
           i += 2;

@@ -18,11 +18,6 @@ constexpr std::string_view kUntaggedExtends =
 template <class T>
 using JsonResult = Result<T, JsonError>;
 
-#define VARLO_JSON_TRY(var, expr)                                       \
-  auto var##_r = (expr);                                                \
-  if (!var##_r) return ::varlo::unexpected(std::move(var##_r).error()); \
-  auto var = std::move(var##_r).value()
-
 std::optional<Specifier> parse_key_specifier(std::string_view text) {
   auto parsed = parse_specifier(text, SpecifierType::CommonJS, Flags{});
   if (!parsed) return std::nullopt;
@@ -35,7 +30,7 @@ class Decoder {
 
   JsonResult<SerializedTsConfigWrapper> wrapper() {
     SerializedTsConfigWrapper out;
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Object) {
       return unexpected(r_.invalid_type("struct SerializedTsConfigWrapper"));
     }
@@ -43,17 +38,17 @@ class Decoder {
     bool seen_options = false, seen_extends = false;
     std::string_view key;
     for (;;) {
-      VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+      VARLO_TRY(more, r_.next_key(key, key_scratch_));
       if (!more) break;
       if (key == "compilerOptions") {
         if (seen_options) return unexpected(duplicate("compilerOptions"));
         seen_options = true;
-        VARLO_JSON_TRY(options, compiler_options());
+        VARLO_TRY(options, compiler_options());
         out.compiler_options = std::move(options);
       } else if (key == "extends") {
         if (seen_extends) return unexpected(duplicate("extends"));
         seen_extends = true;
-        VARLO_JSON_TRY(extends, extends_value());
+        VARLO_TRY(extends, extends_value());
         out.extends = std::move(extends);
       } else {
         VARLO_TRY_VOID(r_.skip_value());
@@ -70,34 +65,34 @@ class Decoder {
 
   JsonResult<SerializedTsConfig> compiler_options() {
     SerializedTsConfig out;
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Object) return unexpected(r_.invalid_type("struct SerializedTsConfig"));
     VARLO_TRY_VOID(r_.begin_object());
     bool seen_base = false, seen_paths = false, seen_suffixes = false;
     std::string_view key;
     for (;;) {
-      VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+      VARLO_TRY(more, r_.next_key(key, key_scratch_));
       if (!more) break;
       if (key == "baseUrl") {
         if (seen_base) return unexpected(duplicate("baseUrl"));
         seen_base = true;
-        VARLO_JSON_TRY(null, take_null());
+        VARLO_TRY(null, take_null());
         if (null) continue;
-        VARLO_JSON_TRY(text, string_value());
+        VARLO_TRY(text, string_value());
         out.base_url = std::move(text);
       } else if (key == "paths") {
         if (seen_paths) return unexpected(duplicate("paths"));
         seen_paths = true;
-        VARLO_JSON_TRY(null, take_null());
+        VARLO_TRY(null, take_null());
         if (null) continue;
-        VARLO_JSON_TRY(paths, paths_value());
+        VARLO_TRY(paths, paths_value());
         out.paths = std::move(paths);
       } else if (key == "moduleSuffixes") {
         if (seen_suffixes) return unexpected(duplicate("moduleSuffixes"));
         seen_suffixes = true;
-        VARLO_JSON_TRY(null, take_null());
+        VARLO_TRY(null, take_null());
         if (null) continue;
-        VARLO_JSON_TRY(list, string_list());
+        VARLO_TRY(list, string_list());
         out.module_suffixes = std::move(list);
       } else {
         VARLO_TRY_VOID(r_.skip_value());
@@ -108,45 +103,45 @@ class Decoder {
 
   // Consumes a null that is due; false (nothing consumed) for any other value.
   JsonResult<bool> take_null() {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Null) return false;
     VARLO_TRY_VOID(r_.read_null());
     return true;
   }
 
   JsonResult<std::string> string_value() {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::String) return unexpected(r_.invalid_type("a string"));
-    VARLO_JSON_TRY(text, r_.read_string(value_scratch_));
+    VARLO_TRY(text, r_.read_string(value_scratch_));
     return std::string(text);
   }
 
   JsonResult<std::vector<std::string>> string_list() {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Array) return unexpected(r_.invalid_type("a sequence"));
     VARLO_TRY_VOID(r_.begin_array());
     std::vector<std::string> out;
     for (;;) {
-      VARLO_JSON_TRY(more, r_.next_element());
+      VARLO_TRY(more, r_.next_element());
       if (!more) break;
-      VARLO_JSON_TRY(text, string_value());
+      VARLO_TRY(text, string_value());
       out.push_back(std::move(text));
     }
     return out;
   }
 
   JsonResult<std::vector<TsConfigPathsEntry>> paths_value() {
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind != JsonKind::Object) return unexpected(r_.invalid_type("a map"));
     VARLO_TRY_VOID(r_.begin_object());
     std::vector<TsConfigPathsEntry> out;
     std::string_view key;
     for (;;) {
-      VARLO_JSON_TRY(more, r_.next_key(key, key_scratch_));
+      VARLO_TRY(more, r_.next_key(key, key_scratch_));
       if (!more) break;
       std::optional<Specifier> spec = parse_key_specifier(key);
       if (!spec) return unexpected(r_.error_at_consumed("Invalid specifier"));
-      VARLO_JSON_TRY(targets, string_list());
+      VARLO_TRY(targets, string_list());
       auto same = std::find_if(out.begin(), out.end(),
                                [&](const TsConfigPathsEntry& e) { return e.key == *spec; });
       if (same != out.end()) {
@@ -163,9 +158,9 @@ class Decoder {
   JsonResult<std::vector<Specifier>> extends_value() {
     std::vector<Specifier> out;
     bool bad = false;
-    VARLO_JSON_TRY(kind, r_.peek());
+    VARLO_TRY(kind, r_.peek());
     if (kind == JsonKind::String) {
-      VARLO_JSON_TRY(one, extends_entry());
+      VARLO_TRY(one, extends_entry());
       if (one)
         out.push_back(std::move(*one));
       else
@@ -173,15 +168,15 @@ class Decoder {
     } else if (kind == JsonKind::Array) {
       VARLO_TRY_VOID(r_.begin_array());
       for (;;) {
-        VARLO_JSON_TRY(more, r_.next_element());
+        VARLO_TRY(more, r_.next_element());
         if (!more) break;
-        VARLO_JSON_TRY(element, r_.peek());
+        VARLO_TRY(element, r_.peek());
         if (element != JsonKind::String) {
           bad = true;
           VARLO_TRY_VOID(r_.skip_value());
           continue;
         }
-        VARLO_JSON_TRY(one, extends_entry());
+        VARLO_TRY(one, extends_entry());
         if (one)
           out.push_back(std::move(*one));
         else
@@ -196,7 +191,7 @@ class Decoder {
   }
 
   JsonResult<std::optional<Specifier>> extends_entry() {
-    VARLO_JSON_TRY(text, r_.read_string(value_scratch_));
+    VARLO_TRY(text, r_.read_string(value_scratch_));
     return parse_key_specifier(text);
   }
 

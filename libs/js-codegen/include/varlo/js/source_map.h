@@ -68,8 +68,4 @@ class SourceMapBuilder {
   std::vector<const SourceFile*> included_;
 };
 
-// Appends `text` to `out` as a JSON string literal (quotes included); invalid UTF-8 becomes
-// U+FFFD so that the result is always valid JSON.
-void append_json_string(std::string& out, std::string_view text);
-
 }  // namespace varlo::js

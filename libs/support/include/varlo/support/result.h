@@ -86,3 +86,9 @@ class [[nodiscard]] Result<void, E> {
     auto&& varlo_try_r_ = (expr);                                                   \
     if (!varlo_try_r_) return ::varlo::unexpected(std::move(varlo_try_r_).error()); \
   } while (0)
+
+// Declares `var` holding the value of a Result-returning expression, or propagates its error.
+#define VARLO_TRY(var, expr)                                                      \
+  auto var##_try_r_ = (expr);                                                     \
+  if (!var##_try_r_) return ::varlo::unexpected(std::move(var##_try_r_).error()); \
+  auto var = std::move(var##_try_r_).value()
