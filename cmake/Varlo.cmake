@@ -6,8 +6,12 @@ set(VARLO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(VARLO_SANITIZE)
   string(REPLACE ";" "," varlo_san "${VARLO_SANITIZE}")
+  # -fno-sanitize-recover: undefined behaviour fails the test that hits it, not just a report.
   add_compile_options(-fsanitize=${varlo_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${varlo_san})
+  if("undefined" IN_LIST VARLO_SANITIZE)
+    add_compile_definitions(VARLO_UNDEFINED_SANITIZER=1)
+  endif()
 endif()
 if(VARLO_FUZZ)
   # Undefined behaviour stops the run like a memory error does, rather than being reported and

@@ -703,6 +703,13 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
         if (is_logical(b->left)) lmin = Prec::BIT_OR;
         if (is_logical(b->right)) rmin = Prec::BIT_OR;
       }
+      if ((b->op == BinaryOp::Gt || b->op == BinaryOp::GtEq || b->op == BinaryOp::Shr ||
+           b->op == BinaryOp::UShr) &&
+          b->left->kind == NodeKind::BinaryExpr && b->left->as<BinaryExpr>()->op == BinaryOp::Lt) {
+        // TypeScript reads `a < b > c` as type arguments when a line break (after a comment)
+        // or a parenthesis follows the `>`: `(a < b) > c` cannot be read so.
+        lmin = next(p);
+      }
       if (b->left->kind == NodeKind::PrivateName) {
         expr(b->left, Prec::PRIMARY);
       } else {

@@ -157,6 +157,9 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
       {SourceType::JS, "for ((async) of x) ; for (let in x) ; for (let.x in y) ;"},
       {SourceType::JS, "a = () => ({}); b = async (x) => await x; c = () => (1, 2);"},
       {SourceType::JS, "label: for (;;) { if (a) continue label; else break label; }"},
+      // A comparison before `>`, where TypeScript would see type arguments if a line break
+      // (here forced by a line comment) or a parenthesis followed the `>`.
+      {SourceType::TS, "x = a < b // c\n > d; y = (a < b) > (c, d); z = a < b >> c >= (d);"},
       {SourceType::JS, "if (a) { if (b) c(); } else d(); if (a) b(); else if (c) d(); else e();"},
       {SourceType::JS, "1..toString(); 1.5.toFixed(); 0x10.toString(); 1e3.x; (1).y; 1n.z;"},
       {SourceType::JS, "a?.b.c; (a?.b).c; a?.(); a?.[0]?.(1); (a?.b)();"},
