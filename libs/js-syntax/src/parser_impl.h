@@ -208,8 +208,8 @@ class Parser {
   Atom intern(std::string_view s) { return cx_.atoms.intern(s); }
 
   // ---- statements (parse_statement.cc)
-  void parse_directives_and_body(std::size_t m, bool top_level, bool function_body,
-                                 Node* params_simple_check);
+  // Returns the span of the prologue's first "use strict" directive (empty when none).
+  Span parse_directives_and_body(std::size_t m, bool top_level, bool function_body);
   Node* parse_statement_list_item();
   Node* parse_statement();
   Node* parse_statement_inner();
@@ -300,6 +300,7 @@ class Parser {
   Node* to_assign_target(Node* expr, bool allow_pattern);
   Node* to_assign_target_inner(Node* expr, bool allow_pattern);
   bool is_simple_target(Node* expr);
+  bool is_sloppy_call_target(Node* expr);
   void check_ident_reference(std::string_view name, Kw kw, bool escaped, Span span);
   void check_binding_name(std::string_view name, Kw kw, bool escaped, Span span);
   void check_strict_assign_target(Node* target);

@@ -69,6 +69,12 @@ const TsCase CASES[] = {
     {"let ab = x as unknown as T[];", false},
     {"type AC = new () => void;", false},
     {"let ad = <T>(<any>x);", false},
+    // arrows with a return type nested inside a conditional's consequent
+    {"let ae = c ? f((x): number => x) : 0;", false},
+    {"let af = c ? [(x): number => x, { k: (y): string => y }] : 0;", false},
+    {"let ag = c ? g(a, (x): T => x)[h((y): U => y)] : 0;", false},
+    {"let ah = c ? `${(x): T => x}` : 0;", false},
+    {"let ai = c ? new C((x): T => x) : d ? f((y): U => y) : 0;", false},
     // invalid
     {"let x: = 1;", false},
     {"type = 1;", false},
