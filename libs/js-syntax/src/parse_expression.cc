@@ -1021,7 +1021,7 @@ Node* Parser::parse_new() {
     return invalid();
   }
   n->callee = callee;
-  if (opt_.typescript && at(Tok::Lt)) {
+  if (opt_.typescript && at_type_args()) {
     Node* ta = try_parse_type_args_in_expression();
     if (ta) n->type_args = ta;
   }
@@ -1141,7 +1141,7 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
         } else if (at(Tok::Template)) {
           fail_here("Tagged template expressions are not permitted in an optional chain");
           return invalid();
-        } else if (opt_.typescript && at(Tok::Lt)) {
+        } else if (opt_.typescript && at_type_args()) {
           CallExpr* c = mk<CallExpr>(s);
           c->callee = e;
           c->optional = true;

@@ -177,6 +177,9 @@ class Parser {
   void expect(Tok k);
   void expect_kw(Kw k);
   void expect_gt();  // `>` closing type arguments, splitting `>>` and the like
+  // `<` opening type arguments; `<<` counts too (its second `<` opens a type parameter list,
+  // as in `f<<T>(x: T) => T>`), and parse_type_args splits it.
+  bool at_type_args() const { return at(Tok::Lt) || at(Tok::Shl); }
   void semicolon();
   bool can_insert_semicolon() const {
     return at(Tok::Semi) || at(Tok::RBrace) || at(Tok::Eof) || t().nl_before;

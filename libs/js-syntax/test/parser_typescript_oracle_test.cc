@@ -75,6 +75,13 @@ const TsCase CASES[] = {
     {"let ag = c ? g(a, (x): T => x)[h((y): U => y)] : 0;", false},
     {"let ah = c ? `${(x): T => x}` : 0;", false},
     {"let ai = c ? new C((x): T => x) : d ? f((y): U => y) : 0;", false},
+    // `<<` opening type arguments whose first type has type parameters
+    {"let aj = dual<<A>(a: A) => A>(2, f);", false},
+    {"type AK = Effect<<E extends X>(e: E) => void, never>;", false},
+    {"let al = new C<<T>() => T>();", false},
+    {"type AM = import('m').A<<T>() => T>;", false},
+    {"let an: Array<<T>(a: T) => T> = [], ao = a << b >> c;", false},
+    {"let ap = f?.<<T>() => T>();", false},
     // invalid
     {"let x: = 1;", false},
     {"type = 1;", false},
@@ -99,6 +106,10 @@ const TsCase CASES[] = {
     {"<T>(x: T) => x;", true},
     {"let m = <a>}</a>;", true},
     {"let n = <a>></a>;", true},
+    // heritage clauses and type queries do not split `<<`
+    {"class AM extends B<<T>() => T> {}", false},
+    {"class AN implements I<<U>() => U> {}", false},
+    {"type AQ = typeof f<<T>() => T>;", false},
 };
 
 std::string escape_json(std::string_view s) {
