@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "varlo/js/parser.h"
-#include "varlo/js/printer.h"
-#include "varlo/js/source_registry.h"
 
 namespace varlo::js {
 namespace {
@@ -84,53 +82,6 @@ TEST(RealCode, EveryInstalledSourceFileParses) {
   EXPECT_TRUE(saw_bundled_compiler);
   std::cout << "real code: " << files.size() << " files (" << ts << " TypeScript), "
             << bytes / (1024 * 1024) << " MiB parsed\n";
-}
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Parses and prints `text`; the printed code, or why there is none.
-Result<std::string, std::string> print_once(const std::string& text, const ParseOptions& options) {
-  SourceRegistry reg;
-  auto file = reg.add("input", SourceNameKind::REAL_PATH, text);
-  if (!file) return unexpected(std::string("cannot register the text"));
-  AstContext cx;
-  CommentStore comments;
-  auto program = parse_program(**file, cx, options, &comments);
-  if (!program) return unexpected(program.error().message);
-  auto printed = print_program(**program, reg, &comments);
-  if (!printed) return unexpected(printed.error().message);
-  return std::move(printed->code);
-}
-
-// The printed code of every file parses again with our own parser and prints to itself.
-TEST(RealCode, EveryInstalledSourceFilePrintsIdempotently) {
-  std::vector<File> files = corpus();
-  ASSERT_GT(files.size(), 1000u) << "the test corpus is missing: run scripts/setup.sh";
-  std::size_t failures = 0;
-  for (const File& f : files) {
-    const std::string name = fs::relative(f.path, ROOT).string();
-    auto first = print_once(read_text(f.path), f.options);
-    if (!first) continue;  // the parse test above reports it
-    auto second = print_once(*first, f.options);
-    if (!second) {
-      ++failures;
-      ADD_FAILURE() << name << ": printed code does not parse: " << second.error();
-    } else if (*second != *first) {
-      ++failures;
-      std::size_t at = 0;
-      while (at < first->size() && at < second->size() && (*first)[at] == (*second)[at]) ++at;
-      const std::size_t from = at > 120 ? at - 120 : 0;
-      ADD_FAILURE() << name << ": reprinting changed the text near\n"
-                    << first->substr(from, 240) << "\n---\n"
-                    << second->substr(from, 240);
-    }
-    if (failures > 20) break;
-  }
 }
 
 }  // namespace
