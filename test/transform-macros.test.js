@@ -129,6 +129,21 @@ test('two failed calls give one rejection holding both reports in order', async 
   assert.ok(first >= 0 && second > first, result.error);
 });
 
+test('a macro used other than as a call rejects at each use instead of emitting a dangling name', async () => {
+  for (const [body, line, column] of [
+    ['export { m };', 2, 10],
+    ['const f = m;', 2, 11],
+    ['m.x(1);', 2, 1],
+    ['f(\n  m);', 3, 3],
+  ]) {
+    let calls = 0;
+    const result = await expand(body, () => calls++);
+    assert.strictEqual(calls, 0, body);
+    assert.match(result.error, /macro `m` can only be called/, body);
+    assert.ok(result.error.includes(`in.js:${line}:${column}`), `${body}\n${result.error}`);
+  }
+});
+
 // Every way the runner can misbehave still answers the waiting worker, as an execution error
 // reported at the call.
 test('misbehaving runners never leave a transform hanging', async () => {

@@ -67,6 +67,8 @@ class MacroRewriter : private detail::ConstantTableHolder, public ConstantTracke
 
  protected:
   void visit_call(js::Node*& slot) override;
+  // A macro binding met anywhere but as the callee of a macro call is an error.
+  void visit_ident(js::Ident& ident) override;
 
  private:
   struct Target {
