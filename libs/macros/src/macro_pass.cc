@@ -110,6 +110,7 @@ void MacroRewriter::rewrite_macro_call(Node*& slot, const Target& target) {
   auto expression = value_to_expression(*answer, sources_, cx_);
   if (!expression) return fail(slot, std::move(expression.error()));
   slot = *expression;
+  origins_[slot] = call->span.start;
 }
 
 void MacroRewriter::visit_ident(js::Ident& ident) {
