@@ -10,6 +10,10 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const { transform, Type, createMacroRunner } = require('..');
+const { createRequire } = require('node:module');
+
+const corpus = createRequire(path.join(__dirname, 'corpus', 'node_modules', 'noop.js'));
+const { SourceMapConsumer } = corpus('source-map-js');
 
 const HEADER = "import { m } from 'mac' with { type: 'macro' };\n";
 
@@ -95,6 +99,47 @@ test('returned values become syntax: objects, arrays, regular expressions, funct
   }
 });
 
+// source-map-js reads the map: the first token of each replacement leads back to the start of
+// the call it replaced, whatever the value became; `names` stays empty, no sources content.
+test('the replacement of a macro call maps to the start of the call', async () => {
+  const cases = [
+    [() => 42, '42'],
+    [() => 'text', '"text"'],
+    [() => ({ k: [1, 2] }), '{'],
+    [() => [true, null], '['],
+    [() => -1, '-1'],
+    [() => /re/g, '/re/g'],
+    [() => undefined, 'undefined'],
+    [() => (a, b) => a + b, '('],
+    [() => function named() {}, 'function'],
+  ];
+  const body = 'let first = 1;\nfoo(x,\n    m(1, 2), y);\nconst z = {\n  key: m()\n};\n';
+  // Where each replacement starts in the output, and where its call starts in the input.
+  const calls = [
+    { after: 'foo(x, ', line: 4, column: 4 },
+    { after: 'key: ', line: 6, column: 7 },
+  ];
+  for (const [runner, start] of cases) {
+    const { code, map } = await transform(Type.JS, 'in.js', HEADER + body, runner);
+    const parsed = JSON.parse(map);
+    assert.deepStrictEqual(parsed.names, []);
+    assert.strictEqual(parsed.sourcesContent, undefined);
+    const consumer = new SourceMapConsumer(parsed);
+    const lines = code.split('\n');
+    for (const call of calls) {
+      const line = lines.findIndex((text) => text.includes(call.after));
+      const column = lines[line].indexOf(call.after) + call.after.length;
+      assert.ok(lines[line].startsWith(start, column), `${start} in\n${code}`);
+      const original = consumer.originalPositionFor({ line: line + 1, column });
+      assert.deepStrictEqual(
+        { line: original.line, column: original.column },
+        { line: call.line, column: call.column },
+        `${start} in\n${code}`,
+      );
+    }
+  }
+});
+
 test('rejections with a JsMacroError become load or execution errors', async () => {
   const load = await expand('m();', () => Promise.reject({ kind: 1, message: 'not found' }));
   assert.strictEqual(load.errorCode, 'GenericFailure');
@@ -127,6 +172,21 @@ test('two failed calls give one rejection holding both reports in order', async 
   const first = result.error.indexOf('failed first');
   const second = result.error.indexOf('failed second');
   assert.ok(first >= 0 && second > first, result.error);
+});
+
+test('a macro used other than as a call rejects at each use instead of emitting a dangling name', async () => {
+  for (const [body, line, column] of [
+    ['export { m };', 2, 10],
+    ['const f = m;', 2, 11],
+    ['m.x(1);', 2, 1],
+    ['f(\n  m);', 3, 3],
+  ]) {
+    let calls = 0;
+    const result = await expand(body, () => calls++);
+    assert.strictEqual(calls, 0, body);
+    assert.match(result.error, /macro `m` can only be called/, body);
+    assert.ok(result.error.includes(`in.js:${line}:${column}`), `${body}\n${result.error}`);
+  }
 });
 
 // Every way the runner can misbehave still answers the waiting worker, as an execution error

@@ -27,8 +27,12 @@ bool tokens_fuse(unsigned char prev, unsigned char next) {
       return next == '-' || next == '>';
     case '/':
       return next == '/' || next == '*';
+    // Two `<` or two `>` written as separate tokens (type lists: `A<<T>() => T>`,
+    // `A<B<C>>`) are kept apart, so no reader takes them for a shift operator.
     case '<':
-      return next == '!';
+      return next == '!' || next == '<';
+    case '>':
+      return next == '>';
     default:
       return false;
   }
@@ -848,7 +852,12 @@ void Printer::statement_inner(const Node* n) {
       word("default");
       space();
       need(s->declaration, "declaration", s);
+      // A default export is never written `declare`, also where the parser marked it ambient
+      // (declaration files).
+      const bool saved_ambient = ambient_;
+      ambient_ = true;
       if (s->declaration != nullptr) statement(s->declaration);
+      ambient_ = saved_ambient;
       return;
     }
     case NodeKind::ExportDefaultExpr: {

@@ -491,7 +491,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     punct("(");
     flags = NONE;
   }
-  mark(n->span.start);
+  mark(origin_of(n));
   const Prec p = prec_of(n);
   switch (n->kind) {
     case NodeKind::Ident:

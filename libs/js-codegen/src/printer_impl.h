@@ -231,6 +231,14 @@ class Printer {
   std::optional<PendingComments> pending_;
   PendingComments* comments_ = nullptr;
   PrintOptions options_;
+  // Where `n`'s first token maps to: its own start, unless a pass gave it an origin.
+  Pos origin_of(const Node* n) const {
+    if (options_.origins != nullptr && !options_.origins->empty()) {
+      auto it = options_.origins->find(n);
+      if (it != options_.origins->end()) return it->second;
+    }
+    return n->span.start;
+  }
 
   std::string out_;
   std::vector<MappingPoint> mappings_;

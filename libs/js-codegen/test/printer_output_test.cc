@@ -9,12 +9,15 @@
 namespace varlo::js {
 namespace {
 
-std::string reprint(std::string_view text, SourceType type = SourceType::JS) {
+std::string reprint(std::string_view text, SourceType type = SourceType::JS,
+                    bool declaration_file = false) {
   SourceRegistry reg;
   auto file = reg.add("/p/in.js", SourceNameKind::REAL_PATH, std::string(text));
   AstContext cx;
   CommentStore comments;
-  auto program = parse_program(**file, cx, ParseOptions::for_type(type), &comments);
+  ParseOptions options = ParseOptions::for_type(type);
+  options.declaration_file = declaration_file;
+  auto program = parse_program(**file, cx, options, &comments);
   if (!program) return "parse error: " + program.error().message;
   auto out = print_program(**program, reg, &comments);
   if (!out) return "print error: " + out.error().message;
@@ -123,6 +126,35 @@ abstract class C<T> implements I {
 }
 type M = { readonly [K in keyof T]-?: T[K]; };
 )");
+}
+
+// Adjacent `<` or `>` of type lists are written apart, never as a shift token; shifts stay.
+TEST(PrinterOutput, TypeListAnglesNeverFormShiftTokens) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"dual<<A>(a: A) => A>(2, f)", "dual< <A>(a: A) => A>(2, f);\n"},
+      {"dual< \n<A>(a: A) => A>(2, f)", "dual< <A>(a: A) => A>(2, f);\n"},
+      {"type X = Effect<<E extends X>(e: E) => void, never>",
+       "type X = Effect< <E extends X>(e: E) => void, never>;\n"},
+      {"let m: Map<string, Array<number>> = n", "let m: Map<string, Array<number> > = n;\n"},
+      {"type D = A<B<C<D>>>", "type D = A<B<C<D> > >;\n"},
+      {"new C<<T>() => T>()", "new C< <T>() => T>();\n"},
+      {"class K extends B< <T>() => T> implements I<J<U>> {}",
+       "class K extends B< <T>() => T> implements I<J<U> > {}\n"},
+      {"x = a << b >> c >>> d; y <<= 1; z >>= 2", "x = a << b >> c >>> d;\ny <<= 1;\nz >>= 2;\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reprint(c.in, SourceType::TS), c.out) << c.in;
+}
+
+// Everything in a declaration file is ambient, but a default export is never written `declare`.
+TEST(PrinterOutput, DeclarationFileDefaultExportHasNoDeclare) {
+  EXPECT_EQ(reprint("export default function (): { a: 1 };\nexport default class {}\n"
+                    "export function f(): void;",
+                    SourceType::TS, true),
+            "export default function(): {\n    a: 1;\n};\nexport default class {}\n"
+            "export declare function f(): void;\n");
 }
 
 TEST(PrinterOutput, MappingsPointAtNodeStarts) {

@@ -32,15 +32,14 @@ ParseOptions options_for(SourceType type, ParseGoal goal) {
   return o;
 }
 
-Printed parse_and_print(const std::string& text, SourceType type, ParseGoal goal = ParseGoal::Auto,
-                        bool twice = false) {
+Printed parse_and_print(const std::string& text, const ParseOptions& options, bool twice = false) {
   Printed out;
   SourceRegistry reg;
   auto file = reg.add("input", SourceNameKind::REAL_PATH, text);
   if (!file) return out;
   AstContext cx;
   CommentStore comments;
-  auto program = parse_program(**file, cx, options_for(type, goal), &comments);
+  auto program = parse_program(**file, cx, options, &comments);
   if (!program) {
     out.parse_error = program.error().message;
     return out;
@@ -58,6 +57,11 @@ Printed parse_and_print(const std::string& text, SourceType type, ParseGoal goal
     if (!again || again->code != out.code) out.print_error = "printing twice gave different text";
   }
   return out;
+}
+
+Printed parse_and_print(const std::string& text, SourceType type, ParseGoal goal = ParseGoal::Auto,
+                        bool twice = false) {
+  return parse_and_print(text, options_for(type, goal), twice);
 }
 
 struct Oracle {
@@ -379,6 +383,67 @@ TEST(PrinterRoundTrip, RealPackagesParseBackToTheSameTree) {
   }
   EXPECT_GT(files, 5000u);
   expect_oracle_agrees(oracle, failures);
+}
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Every source file of the corpus (declaration files included) prints to code that our own
+// parser reads back and prints to the same text.
+TEST(PrinterRoundTrip, EveryCorpusFileReprintsToItself) {
+  const fs::path root = testing::corpus_modules();
+  ASSERT_TRUE(fs::exists(root / "typescript")) << "corpus missing: run scripts/setup.sh";
+  std::vector<std::pair<fs::path, ParseOptions>> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->is_directory() && it->path().filename() == "test262-parser-tests") {
+      it.disable_recursion_pending();  // checked file by file above, with their goals
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    const std::string name = it->path().filename().string();
+    ParseOptions o;
+    if (ends_with(name, ".d.ts") || ends_with(name, ".d.mts") || ends_with(name, ".d.cts")) {
+      o = ParseOptions::for_type(SourceType::TS);
+      o.declaration_file = true;
+    } else if (ends_with(name, ".ts") || ends_with(name, ".mts") || ends_with(name, ".cts")) {
+      o = ParseOptions::for_type(SourceType::TS);
+    } else if (ends_with(name, ".tsx")) {
+      o = ParseOptions::for_type(SourceType::TSX);
+    } else if (ends_with(name, ".js") || ends_with(name, ".mjs") || ends_with(name, ".cjs") ||
+               ends_with(name, ".jsx")) {
+      o = ParseOptions::for_type(SourceType::JS);
+    } else {
+      continue;
+    }
+    files.emplace_back(it->path(), o);
+  }
+  ASSERT_GT(files.size(), 5000u);
+  std::vector<std::string> failures;
+  std::size_t printed = 0;
+  for (const auto& [path, options] : files) {
+    Printed first = parse_and_print(read_file(path), options);
+    if (!first.parsed) continue;  // the parser's corpus test reports it
+    ++printed;
+    const std::string name = fs::relative(path, root).string();
+    Printed second = parse_and_print(first.code, options);
+    if (!second.parsed) {
+      failures.push_back(name + ": printed code does not parse: " + second.parse_error);
+    } else if (second.code != first.code) {
+      std::size_t at = 0;
+      while (at < first.code.size() && at < second.code.size() && first.code[at] == second.code[at])
+        ++at;
+      const std::size_t from = at > 120 ? at - 120 : 0;
+      failures.push_back(name + ": reprinting changed the text near\n" +
+                         first.code.substr(from, 240) + "\n---\n" + second.code.substr(from, 240));
+    }
+  }
+  std::ostringstream msg;
+  for (std::size_t i = 0; i < failures.size() && i < 20; ++i) msg << failures[i] << "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << msg.str();
+  EXPECT_EQ(printed, files.size());
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ void Parser::check_ident_reference(std::string_view name, Kw kw, bool escaped, S
     fail("'await' is not a valid identifier here", span);
     return;
   }
-  if (kw == Kw::Arguments && ctx_.in_class_field && !ctx_.in_function) {
+  // Arrow functions do not reset `in_class_field`: only ordinary functions and methods do.
+  if (kw == Kw::Arguments && ctx_.in_class_field) {
     fail("'arguments' is not allowed in class field initializers or static blocks", span);
     return;
   }
@@ -401,6 +402,22 @@ bool Parser::is_simple_target(Node* e) {
   }
 }
 
+namespace {
+
+// `f()`, `(f())`: a call other than `super(...)`, the one kind of call that can stand where an
+// assignment target is expected.
+bool is_call_target(Node* e) {
+  while (e->kind == NodeKind::ParenExpr) e = e->as<ParenExpr>()->expr;
+  return e->kind == NodeKind::CallExpr && e->as<CallExpr>()->callee->kind != NodeKind::SuperExpr;
+}
+
+}  // namespace
+
+bool Parser::is_sloppy_call_target(Node* e) {
+  // Annex B: sloppy code may assign to a call (not inside a pattern); it throws when it runs.
+  return !ctx_.strict && is_call_target(e);
+}
+
 void Parser::check_strict_assign_target(Node* e) {
   while (e->kind == NodeKind::ParenExpr) e = e->as<ParenExpr>()->expr;
   if (e->kind == NodeKind::Ident && ctx_.strict) {
@@ -468,6 +485,11 @@ Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
         }
         if (el->kind == NodeKind::AssignExpr && el->as<AssignExpr>()->op == AssignOp::Assign) {
           AssignExpr* ae = el->as<AssignExpr>();
+          if (is_call_target(ae->left)) {
+            fail("Invalid destructuring assignment target", ae->left->span);
+            scratch_.resize(m);
+            return e;
+          }
           AssignPattern* ap = mk<AssignPattern>(el->span.start);
           ap->span = el->span;
           ap->left = ae->left;  // already a target
@@ -524,6 +546,11 @@ Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
           check_strict_assign_target(v->as<AssignPattern>()->left);
         } else if (v->kind == NodeKind::AssignExpr && v->as<AssignExpr>()->op == AssignOp::Assign) {
           AssignExpr* ae = v->as<AssignExpr>();
+          if (is_call_target(ae->left)) {
+            fail("Invalid destructuring assignment target", ae->left->span);
+            scratch_.resize(m);
+            return e;
+          }
           AssignPattern* ap = mk<AssignPattern>(v->span.start);
           ap->span = v->span;
           ap->left = ae->left;
@@ -706,8 +733,13 @@ Node* Parser::parse_assign_inner() {
     }
   }
   bool starts_with_paren = at(Tok::LParen);
+  // Only an arrow that is the conditional's consequent itself (or its body, or an assigned
+  // value) is limited; arrows nested in arguments, literals or brackets are not.
+  bool saved_cond = in_cond_consequent_;
+  in_cond_consequent_ = false;
   Node* left = parse_unary();
   left = parse_binary(0, left, s);
+  in_cond_consequent_ = saved_cond;
   if (at(Tok::Question)) left = parse_conditional(left, s);
   AssignOp op;
   if (assign_op_of(ty(), &op)) {
@@ -719,9 +751,11 @@ Node* Parser::parse_assign_inner() {
           return invalid();
         }
       }
-      left = to_assign_target(left, true);
+      if (!is_sloppy_call_target(left)) left = to_assign_target(left, true);
     } else {
-      if (!is_simple_target(left)) {
+      bool logical =
+          op == AssignOp::LogicalOr || op == AssignOp::LogicalAnd || op == AssignOp::Nullish;
+      if (!is_simple_target(left) && (logical || !is_sloppy_call_target(left))) {
         fail("Invalid assignment target", left->span);
         return invalid();
       }
@@ -889,7 +923,7 @@ Node* Parser::parse_unary_inner() {
     u->op = op;
     u->prefix = true;
     u->argument = parse_unary();
-    if (!failed_ && !is_simple_target(u->argument)) {
+    if (!failed_ && !is_simple_target(u->argument) && !is_sloppy_call_target(u->argument)) {
       fail("Invalid left-hand side expression in prefix operation", u->argument->span);
       return invalid();
     }
@@ -898,7 +932,7 @@ Node* Parser::parse_unary_inner() {
   }
   if (at_kw(Kw::Await)) {
     bool is_await = ctx_.in_async || (module_ && ctx_.top_level_await && !ctx_.in_function);
-    if (ctx_.in_static_block && !ctx_.in_function) {
+    if (ctx_.in_static_block) {
       fail_here("'await' is not allowed in class static blocks");
       return invalid();
     }
@@ -928,7 +962,7 @@ Node* Parser::parse_postfix() {
   Pos s = start();
   Node* e = parse_lhs(false);
   if ((at(Tok::PlusPlus) || at(Tok::MinusMinus)) && !t().nl_before) {
-    if (!is_simple_target(e)) {
+    if (!is_simple_target(e) && !is_sloppy_call_target(e)) {
       fail("Invalid left-hand side expression in postfix operation", e->span);
       return invalid();
     }
@@ -952,7 +986,8 @@ Node* Parser::parse_new() {
         fail("Expected 'target', got '" + describe_current() + "'", Span{start(), tok_end()});
       return invalid();
     }
-    if (!ctx_.allow_new_target && !ctx_.in_function) {
+    // Arrow functions take `new.target` from where they stand.
+    if (!ctx_.allow_new_target) {
       fail("'new.target' can only be used in functions and class static blocks",
            Span{s, tok_end()});
       return invalid();
@@ -986,7 +1021,7 @@ Node* Parser::parse_new() {
     return invalid();
   }
   n->callee = callee;
-  if (opt_.typescript && at(Tok::Lt)) {
+  if (opt_.typescript && at_type_args()) {
     Node* ta = try_parse_type_args_in_expression();
     if (ta) n->type_args = ta;
   }
@@ -1103,7 +1138,7 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
         } else if (at(Tok::Template)) {
           fail_here("Tagged template expressions are not permitted in an optional chain");
           return invalid();
-        } else if (opt_.typescript && at(Tok::Lt)) {
+        } else if (opt_.typescript && at_type_args()) {
           CallExpr* c = mk<CallExpr>(s);
           c->callee = e;
           c->optional = true;

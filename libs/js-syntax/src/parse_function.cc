@@ -287,11 +287,12 @@ void Parser::parse_function_body_into(Node** body, bool is_async, bool is_genera
   push_scope(true);
   for (Node* p : params) declare_pattern(p, DECL_PARAM);
   std::size_t m = mark();
-  parse_directives_and_body(m, false, true, nullptr);
+  Span use_strict = parse_directives_and_body(m, false, true);
   b->body = take(m);
   pop_scope();
-  if (!failed_ && ctx_.strict && !was_strict && !simple_params) {
-    fail("Illegal 'use strict' directive in function with non-simple parameter list", b->span);
+  // The rule holds in code that is strict already (class bodies, modules) too.
+  if (!failed_ && use_strict.start != 0 && !simple_params) {
+    fail("Illegal 'use strict' directive in function with non-simple parameter list", use_strict);
   }
   if (!failed_ && !was_strict && ctx_.strict)
     check_params(params, simple_params, true, is_arrow || is_method);
@@ -405,9 +406,9 @@ Node* Parser::parse_function_expr(Pos s, bool is_async) {
     ctx_.top_level_await = false;
     bool saved_module = module_;
     const Token& tk = t();
+    // The name belongs to the function's own scope, outside any enclosing static block.
+    ctx_.in_static_block = false;
     if (!(tk.kw == Kw::Await && !is_async && !module_)) {
-      check_binding_name(tk.value, tk.kw, tk.escaped, Span{start(), tok_end()});
-    } else if (tk.kw == Kw::Await && ctx_.in_static_block) {
       check_binding_name(tk.value, tk.kw, tk.escaped, Span{start(), tok_end()});
     }
     module_ = saved_module;
@@ -482,6 +483,8 @@ Node* Parser::parse_arrow_body(ArrowFunction* fn, bool is_async) {
   ctx_.in_function = true;
   ctx_.in_async = is_async;
   ctx_.in_generator = false;
+  // A static block reserves `await` in its own code only, not in the bodies of arrows in it.
+  ctx_.in_static_block = false;
   ctx_.in_params = false;
   ctx_.in_iteration = false;
   ctx_.in_switch = false;
@@ -916,6 +919,7 @@ Node* Parser::parse_class_member() {
     ctx_.in_async = false;
     ctx_.in_generator = false;
     ctx_.in_class_field = true;
+    ctx_.in_static_block = false;
     ctx_.allow_new_target = true;
     ctx_.allow_super_prop = true;
     ctx_.allow_super_call = false;

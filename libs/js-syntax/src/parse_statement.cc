@@ -19,9 +19,9 @@ bool is_loop_kind(NodeKind k) {
 
 }  // namespace
 
-void Parser::parse_directives_and_body(std::size_t m, bool top_level, bool function_body,
-                                       Node* /*unused*/) {
+Span Parser::parse_directives_and_body(std::size_t m, bool top_level, bool function_body) {
   (void)m;
+  Span use_strict{};
   bool prologue = true;
   Pos first_octal = 0;
   Span octal_span{};
@@ -33,7 +33,7 @@ void Parser::parse_directives_and_body(std::size_t m, bool top_level, bool funct
       std::string_view raw = lx_.text().substr(tk.start, tk.end - tk.start);
       module_item_ = top_level;
       Node* stmt = parse_statement_list_item();
-      if (failed_) return;
+      if (failed_) return use_strict;
       if (is_directive_candidate(stmt) && stmt->as<ExprStmt>()->expr->span == sspan) {
         stmt->as<ExprStmt>()->is_directive = true;
         if (octal && first_octal == 0) {
@@ -42,9 +42,10 @@ void Parser::parse_directives_and_body(std::size_t m, bool top_level, bool funct
         }
         if (raw == "\"use strict\"" || raw == "'use strict'") {
           ctx_.strict = true;
+          if (use_strict.start == 0) use_strict = sspan;
           if (first_octal != 0) {
             fail("Octal escape sequences are not allowed in strict mode", octal_span);
-            return;
+            return use_strict;
           }
         }
       } else {
@@ -56,9 +57,10 @@ void Parser::parse_directives_and_body(std::size_t m, bool top_level, bool funct
     prologue = false;
     module_item_ = top_level;
     Node* stmt = parse_statement_list_item();
-    if (failed_) return;
+    if (failed_) return use_strict;
     if (stmt) push(stmt);
   }
+  return use_strict;
 }
 
 bool Parser::at_let_declaration() {
@@ -563,22 +565,6 @@ Node* Parser::parse_for() {
           return invalid();
         }
       }
-      if (is_of && d->var_kind == VarKind::Var && track_scopes_) {
-        // Annex B lets a var redeclare a simple catch parameter, but not as a for-of binding.
-        std::vector<Ident*> names;
-        collect_bound_names(v->id, names);
-        for (Ident* id : names) {
-          for (std::size_t si = scope_depth_; si-- > 0;) {
-            const std::uint8_t* k = scopes_[si].find(id->name);
-            if (k && (*k & DECL_CATCH_SIMPLE)) {
-              fail(message_with("Identifier '", id->name.view(), "' has already been declared"),
-                   id->span);
-              return invalid();
-            }
-            if (scopes_[si].function_top) break;
-          }
-        }
-      }
       if (!is_of && (d->var_kind == VarKind::Using || d->var_kind == VarKind::AwaitUsing)) {
         fail("'using' declarations are not allowed in for-in statements", init->span);
         return invalid();
@@ -593,7 +579,7 @@ Node* Parser::parse_for() {
         fail("The left-hand side of a for-of loop may not be 'async'", init->span);
         return invalid();
       }
-      init = to_assign_target(init, true);
+      if (!is_sloppy_call_target(init)) init = to_assign_target(init, true);
       if (failed_) return invalid();
     }
     next();

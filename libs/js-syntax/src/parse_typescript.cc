@@ -362,7 +362,7 @@ Node* Parser::parse_type_ref() {
   Pos s = start();
   TsTypeRef* r = mk<TsTypeRef>(s);
   r->name = parse_entity_name(true);
-  if (at(Tok::Lt) && !t().nl_before) r->type_args = parse_type_args();
+  if (at_type_args() && !t().nl_before) r->type_args = parse_type_args();
   return done(r);
 }
 
@@ -375,6 +375,7 @@ Node* Parser::parse_type_query() {
   } else {
     q->expr_name = parse_entity_name(true);
   }
+  // Unlike type references, a type query's type arguments never start with `<<`.
   if (at(Tok::Lt) && !t().nl_before) q->type_args = parse_type_args();
   return done(q);
 }
@@ -397,7 +398,7 @@ Node* Parser::parse_import_type() {
   }
   expect(Tok::RParen);
   if (eat(Tok::Dot)) it->qualifier = parse_entity_name(true);
-  if (at(Tok::Lt) && !t().nl_before) it->type_args = parse_type_args();
+  if (at_type_args() && !t().nl_before) it->type_args = parse_type_args();
   return done(it);
 }
 
@@ -736,7 +737,7 @@ bool Parser::can_follow_type_args_in_expression() {
 }
 
 Node* Parser::try_parse_type_args_in_expression() {
-  if (!at(Tok::Lt)) return nullptr;
+  if (!at_type_args()) return nullptr;
   const Pos at_lt = start();
   if (not_type_args_.count(at_lt)) return nullptr;
   Speculation sp(*this);

@@ -191,7 +191,7 @@ Program* Parser::parse_program() {
   next();
   push_scope(true);
   std::size_t m = mark();
-  parse_directives_and_body(m, true, false, nullptr);
+  parse_directives_and_body(m, true, false);
   prog->body = take(m);
   pop_scope();
   if (!failed_ && module_ && track_scopes_) check_module_exports(prog);

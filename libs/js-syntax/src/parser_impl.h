@@ -177,6 +177,9 @@ class Parser {
   void expect(Tok k);
   void expect_kw(Kw k);
   void expect_gt();  // `>` closing type arguments, splitting `>>` and the like
+  // `<` opening type arguments; `<<` counts too (its second `<` opens a type parameter list,
+  // as in `f<<T>(x: T) => T>`), and parse_type_args splits it.
+  bool at_type_args() const { return at(Tok::Lt) || at(Tok::Shl); }
   void semicolon();
   bool can_insert_semicolon() const {
     return at(Tok::Semi) || at(Tok::RBrace) || at(Tok::Eof) || t().nl_before;
@@ -208,8 +211,8 @@ class Parser {
   Atom intern(std::string_view s) { return cx_.atoms.intern(s); }
 
   // ---- statements (parse_statement.cc)
-  void parse_directives_and_body(std::size_t m, bool top_level, bool function_body,
-                                 Node* params_simple_check);
+  // Returns the span of the prologue's first "use strict" directive (empty when none).
+  Span parse_directives_and_body(std::size_t m, bool top_level, bool function_body);
   Node* parse_statement_list_item();
   Node* parse_statement();
   Node* parse_statement_inner();
@@ -300,6 +303,7 @@ class Parser {
   Node* to_assign_target(Node* expr, bool allow_pattern);
   Node* to_assign_target_inner(Node* expr, bool allow_pattern);
   bool is_simple_target(Node* expr);
+  bool is_sloppy_call_target(Node* expr);
   void check_ident_reference(std::string_view name, Kw kw, bool escaped, Span span);
   void check_binding_name(std::string_view name, Kw kw, bool escaped, Span span);
   void check_strict_assign_target(Node* target);

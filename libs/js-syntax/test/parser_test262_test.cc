@@ -32,6 +32,18 @@ const std::map<std::string, std::string> ACCEPTED_BY_LATER_EDITIONS = {
     {"ef81b93cf9bdb4ec.js", "ES2022: class fields"},
     {"e3fbcf63d7e43ead.js",
      "ES2017 Annex B: an initializer in a sloppy for-in var declaration is allowed"},
+    {"a8beb1480f385441.js",
+     "Annex B: a call as an assignment target in sloppy code fails at run time, not parse time"},
+};
+
+// early/ tests that the current language accepts, with the reason.
+const std::map<std::string, std::string> EARLY_ACCEPTED = {
+    {"0f5f47108da5c34e.js",
+     "Annex B: a for-of var may redeclare a simple catch parameter (for-in and for-of alike)"},
+    {"12a74c60f52a60de.js", "Annex B: duplicate function declarations in a sloppy block"},
+    {"1aff49273f3e3a98.js", "Annex B: duplicate function declarations in a sloppy block"},
+    {"be7329119eaa3d47.js", "Annex B: duplicate function declarations in a sloppy block"},
+    {"ec31fa5e521c5df4.js", "Annex B: duplicate function declarations in a sloppy block"},
 };
 
 std::vector<fs::path> list(const char* dir) {
@@ -107,16 +119,26 @@ TEST(Test262, FailTestsAreRejected) {
             << excepted << " accepted as later editions allow\n";
 }
 
-TEST(Test262, EarlyErrorsCounted) {
+TEST(Test262, EarlyErrorsAreRejected) {
   std::vector<fs::path> files = list("early");
   ASSERT_FALSE(files.empty()) << "test262-parser-tests is missing";
-  std::size_t rejected = 0;
+  std::size_t rejected = 0, excepted = 0;
   for (const fs::path& p : files) {
     AstContext cx;
-    if (!parse_file(p, cx)) ++rejected;
+    auto r = parse_file(p, cx);
+    auto ex = EARLY_ACCEPTED.find(p.filename().string());
+    if (ex != EARLY_ACCEPTED.end()) {
+      EXPECT_TRUE(r.has_value()) << p.filename().string() << " (" << ex->second
+                                 << ") should parse: " << (r ? "" : r.error().message);
+      ++excepted;
+      continue;
+    }
+    EXPECT_FALSE(r.has_value()) << "early/" << p.filename().string() << " was accepted:\n"
+                                << read(p);
+    if (!r) ++rejected;
   }
-  std::cout << "test262 early: " << rejected << " of " << files.size() << " rejected\n";
-  RecordProperty("early_rejected", static_cast<int>(rejected));
+  std::cout << "test262 early: " << rejected << " of " << files.size() - excepted << " rejected, "
+            << excepted << " accepted as the current language allows\n";
 }
 
 }  // namespace

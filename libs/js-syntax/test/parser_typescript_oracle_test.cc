@@ -70,6 +70,19 @@ const TsCase CASES[] = {
     {"let ab = x as unknown as T[];", false},
     {"type AC = new () => void;", false},
     {"let ad = <T>(<any>x);", false},
+    // arrows with a return type nested inside a conditional's consequent
+    {"let ae = c ? f((x): number => x) : 0;", false},
+    {"let af = c ? [(x): number => x, { k: (y): string => y }] : 0;", false},
+    {"let ag = c ? g(a, (x): T => x)[h((y): U => y)] : 0;", false},
+    {"let ah = c ? `${(x): T => x}` : 0;", false},
+    {"let ai = c ? new C((x): T => x) : d ? f((y): U => y) : 0;", false},
+    // `<<` opening type arguments whose first type has type parameters
+    {"let aj = dual<<A>(a: A) => A>(2, f);", false},
+    {"type AK = Effect<<E extends X>(e: E) => void, never>;", false},
+    {"let al = new C<<T>() => T>();", false},
+    {"type AM = import('m').A<<T>() => T>;", false},
+    {"let an: Array<<T>(a: T) => T> = [], ao = a << b >> c;", false},
+    {"let ap = f?.<<T>() => T>();", false},
     // invalid
     {"let x: = 1;", false},
     {"type = 1;", false},
@@ -94,6 +107,10 @@ const TsCase CASES[] = {
     {"<T>(x: T) => x;", true},
     {"let m = <a>}</a>;", true},
     {"let n = <a>></a>;", true},
+    // heritage clauses and type queries do not split `<<`
+    {"class AM extends B<<T>() => T> {}", false},
+    {"class AN implements I<<U>() => U> {}", false},
+    {"type AQ = typeof f<<T>() => T>;", false},
 };
 
 TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {

@@ -51,7 +51,16 @@ void ConstantTracker::visit_here(Node*& slot) {
       table_.record_const_declaration(*n->as<js::VarDecl>());
       return;
     case NodeKind::Ident:
-      if (in_call_arguments_) table_.invalidate_identifier(*n->as<js::Ident>());
+      visit_ident(*n->as<js::Ident>());
+      return;
+    case NodeKind::ExportNamedDecl: {
+      // The names of `export { x } from "m"` belong to the other module.
+      auto* e = n->as<js::ExportNamedDecl>();
+      if (e->source == nullptr) js::walk_children(n, *this);
+      return;
+    }
+    case NodeKind::ExportSpecifier:
+      visit_slot(n->as<js::ExportSpecifier>()->local);
       return;
     case NodeKind::CallExpr:
       visit_call(slot);
@@ -148,25 +157,24 @@ void ConstantTracker::visit_here(Node*& slot) {
           Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, IfStmt,
           SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause, WhileStmt, DoWhileStmt, ForStmt,
           VarDeclarator, FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier,
-          ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier,
-          ExportDefaultDecl, ExportDefaultExpr, ExportAllDecl, ThisExpr, SuperExpr, NullLit,
-          BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, ArrayExpr,
-          ObjectExpr, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, BinaryExpr,
-          ConditionalExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, ImportExpr,
-          Param, ClassBody, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
-          JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXSpreadAttribute,
-          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
-          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
-          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
-          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
-          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
-          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
-          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
-          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
-          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
-          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
-          TsExprWithTypeArgs, Invalid)
+          ImportDefaultSpecifier, ImportNamespaceSpecifier, ExportDefaultDecl, ExportDefaultExpr,
+          ExportAllDecl, ThisExpr, SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit,
+          TemplateLit, TemplateElement, ArrayExpr, ObjectExpr, SpreadElement, FunctionExpr,
+          ArrowFunction, ClassExpr, BinaryExpr, ConditionalExpr, ChainExpr, SequenceExpr, ParenExpr,
+          YieldExpr, AwaitExpr, ImportExpr, Param, ClassBody, StaticBlock, ArrayPattern,
+          ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+          JSXClosingElement, JSXFragment, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
+          JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+          TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+          TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
+          TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType,
+          TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam,
+          TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       js::walk_children(n, *this);
       return;
   }
@@ -200,6 +208,10 @@ void ConstantTracker::visit_member(js::MemberExpr& member, Node*& slot) {
   children();
 }
 
+void ConstantTracker::visit_ident(js::Ident& ident) {
+  if (in_call_arguments_) table_.invalidate_identifier(ident);
+}
+
 void ConstantTracker::visit_call(Node*& slot) {
   visit_ordinary_call(*slot->as<js::CallExpr>());
 }
@@ -210,9 +222,12 @@ void ConstantTracker::visit_ordinary_call(js::CallExpr& call) {
   visit_list(call.arguments, false);
 }
 
-void ConstantTracker::visit_call_children_plainly(js::CallExpr& call) {
+void ConstantTracker::visit_macro_call_operands(js::CallExpr& call) {
   ModeScope mode(in_call_arguments_, false);
-  visit_slot(call.callee);
+  if (call.callee->kind == NodeKind::MemberExpr) {
+    auto* member = call.callee->as<js::MemberExpr>();
+    if (member->computed) visit_slot(member->property);
+  }
   visit_list(call.arguments, false);
 }
 

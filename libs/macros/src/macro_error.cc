@@ -34,6 +34,7 @@ std::string macro_error_message(const MacroError& error) {
           [](const LoadError& e) { return "Error loading macro: " + e.message; },
           [](const ExecutionError& e) { return "Error evaluating macro: " + e.message; },
           [](const js::ParseError& e) { return e.message; },
+          [](const MisusedMacro& e) { return "macro `" + e.name + "` can only be called"; },
       },
       error);
 }
@@ -56,6 +57,7 @@ std::size_t MacroErrorList::IndexHash::operator()(std::size_t index) const {
                  [&](const LoadError& e) { h = mix(h, std::hash<std::string>()(e.message)); },
                  [&](const ExecutionError& e) { h = mix(h, std::hash<std::string>()(e.message)); },
                  [&](const js::ParseError& e) { h = mix(h, std::hash<std::string>()(e.message)); },
+                 [&](const MisusedMacro& e) { h = mix(h, std::hash<std::string>()(e.name)); },
              },
              error);
   return h;

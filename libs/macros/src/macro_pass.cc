@@ -65,7 +65,7 @@ void MacroRewriter::rewrite_macro_call(Node*& slot, const Target& target) {
   auto* call = slot->as<js::CallExpr>();
   // Nested macro calls in the arguments run first, innermost first; passing a constant to a
   // macro does not give it away.
-  visit_call_children_plainly(*call);
+  visit_macro_call_operands(*call);
 
   const MacroImport& import = *target.import;
   if (failed_loads_.contains(import.source)) {
@@ -110,6 +110,13 @@ void MacroRewriter::rewrite_macro_call(Node*& slot, const Target& target) {
   auto expression = value_to_expression(*answer, sources_, cx_);
   if (!expression) return fail(slot, std::move(expression.error()));
   slot = *expression;
+  origins_[slot] = call->span.start;
+}
+
+void MacroRewriter::visit_ident(js::Ident& ident) {
+  ConstantTracker::visit_ident(ident);
+  if (bindings_.empty() || !bindings_.contains(BindingKey::of(ident))) return;
+  errors_.record(MisusedMacro{std::string(ident.name.view()), ident.span});
 }
 
 void MacroRewriter::fail(Node*& slot, MacroError error) {

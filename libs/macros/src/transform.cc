@@ -1,5 +1,6 @@
 #include "varlo/macros/transform.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,10 @@ class NoMacroRunner final : public MacroCallback {
 };
 
 // Scope resolution and the macro pass, inside one set of hygiene marks for this thread.
+// `origins` receives where each replacement of a call maps to.
 std::vector<MacroError> expand_macros(js::Program& program, js::SourceRegistry& registry,
-                                      js::AstContext& cx, MacroCallback& callback) {
+                                      js::AstContext& cx, MacroCallback& callback,
+                                      std::unordered_map<const js::Node*, js::Pos>& origins) {
   js::HygieneScope hygiene;
   const js::ScopeOptions scopes{js::Mark::fresh(), js::Mark::fresh()};
   js::resolve_scopes(program, cx.atoms, scopes);
@@ -55,6 +58,7 @@ std::vector<MacroError> expand_macros(js::Program& program, js::SourceRegistry& 
   MacroRewriter rewriter(registry, cx, callback);
   if (rewriter.discover(program) == 0) return {};
   rewriter.rewrite(program);
+  origins = rewriter.take_origins();
   return rewriter.take_errors();
 }
 
@@ -81,13 +85,16 @@ Result<TransformResult, TransformFailure> run_transform(TransformInput input,
 
   NoMacroRunner no_runner;
   MacroCallback& callback = input.macros ? *input.macros : no_runner;
-  const std::vector<MacroError> errors = expand_macros(program, registry, *cx, callback);
+  std::unordered_map<const js::Node*, js::Pos> origins;
+  const std::vector<MacroError> errors = expand_macros(program, registry, *cx, callback, origins);
   if (!errors.empty()) {
     for (const MacroError& error : errors) diagnostics.emit(macro_error_diagnostic(error));
     return unexpected(render(diagnostics, registry, settings));
   }
 
-  auto printed = js::print_program(program, registry, &comments, js::PrintOptions{});
+  js::PrintOptions print_options;
+  print_options.origins = &origins;
+  auto printed = js::print_program(program, registry, &comments, print_options);
   if (!printed) return unexpected(TransformFailure{printed.error().message});
 
   js::SourceMapBuilder map(registry);

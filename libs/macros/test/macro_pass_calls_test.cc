@@ -32,27 +32,16 @@ TEST(MacroCallShapes, DirectAndNamespaceCalls) {
 
 TEST(MacroCallShapes, OtherCallsStayOrdinary) {
   const char* ordinary[] = {
-      "ns();",
-      "ns[1]();",
-      "ns[u]();",
-      "ns[f()]();",
-      "a.x();",
-      "d.call(null);",
-      "new a();",
-      "new ns.f();",
-      "a`t`;",
-      "ns.f`t`;",
-      "a?.();",
-      "ns?.f();",
-      "ns.f?.();",
-      "(0, a)();",
-      "(a)();",
       "x.a();",
-      "f(a);",
-      "const g = a;",
-      "class C extends D { constructor() { super(); } }",
+      "x.ns.f();",
+      "({ a: 1, ns: 2 }).a;",
+      "class C extends D { constructor() { super(); } a() {} ns = 1; }",
       "import('m');",
       "other(1);",
+      "export { x as a, y as ns }; let x, y;",
+      "export { a, ns as d } from 'elsewhere';",
+      "label: for (;;) break label;",
+      "function f() { let a = 1; return a(); }",
   };
   for (const char* body : ordinary) {
     SCOPED_TRACE(body);
@@ -64,11 +53,73 @@ TEST(MacroCallShapes, OtherCallsStayOrdinary) {
   }
 }
 
+// A macro binding anywhere but as the callee of a macro call would be left naming the removed
+// import: each such use is reported at the identifier, and no macro runs for it.
+TEST(MacroCallShapes, MacroBindingsUsedOtherwiseAreReported) {
+  const struct {
+    const char* body;
+    const char* name;  // the binding reported, at its first occurrence in `body`
+  } misused[] = {
+      {"ns();", "ns"},
+      {"ns[1]();", "ns"},
+      {"ns[u]();", "ns"},
+      {"ns[f()]();", "ns"},
+      {"a.x();", "a"},
+      {"d.call(null);", "d"},
+      {"new a();", "a"},
+      {"new ns.f();", "ns"},
+      {"a`t`;", "a"},
+      {"ns.f`t`;", "ns"},
+      {"a?.();", "a"},
+      {"ns?.f();", "ns"},
+      {"ns.f?.();", "ns"},
+      {"(0, a)();", "a"},
+      {"(a)();", "a"},
+      {"f(a);", "a"},
+      {"const g = a;", "a"},
+      {"export { a };", "a"},
+      {"export { b as c };", "b"},
+      {"export default ns;", "ns"},
+      {"x = { d };", "d"},
+      {"x = ns.f;", "ns"},
+      {"typeof a;", "a"},
+      {"a = 1;", "a"},
+      {"x = () => b;", "b"},
+  };
+  for (const auto& c : misused) {
+    SCOPED_TRACE(c.body);
+    const std::string src = IMPORTS + std::string(c.body);
+    ScriptedCallback callback;
+    PassRun run(src, callback);
+    EXPECT_THAT(callback.calls, IsEmpty());
+    const std::size_t offset = std::string(IMPORTS).size() + std::string(c.body).find(c.name);
+    EXPECT_THAT(run.describe_errors(), ElementsAre("MisusedMacro(" + std::string(c.name) +
+                                                   "): " + c.name + "@" + std::to_string(offset)));
+  }
+}
+
+TEST(MacroCallShapes, AMisusedBindingIsReportedAtEachUseAndMacroCallsStillRun) {
+  const std::string src = std::string(IMPORTS) + "const f = a;\na(1);\nexport { a, ns };\n";
+  ScriptedCallback callback({MacroValue::number(2)});
+  PassRun run(src, callback);
+  EXPECT_THAT(callback.describe_calls(), ElementsAre("m:a(1)"));
+  const std::size_t body = std::string(IMPORTS).size();
+  EXPECT_THAT(run.describe_errors(),
+              ElementsAre("MisusedMacro(a): a@" + std::to_string(body + 10),
+                          "MisusedMacro(a): a@" + std::to_string(body + 28),
+                          "MisusedMacro(ns): ns@" + std::to_string(body + 31)));
+}
+
 TEST(MacroCallShapes, ANamespaceKeyThatIsNotAStringIsNotEvaluatedAgainOrReported) {
   ScriptedCallback callback;
-  PassRun run(std::string(IMPORTS) + "let k = 'f'; ns[k](); ns[true](); ns[1 + 'a'](2);", callback);
+  const std::string src =
+      std::string(IMPORTS) + "let k = 'f'; ns[k](); ns[true](); ns[1 + 'a'](2);";
+  PassRun run(src, callback);
   EXPECT_THAT(callback.describe_calls(), ElementsAre("n:1a(2)"));
-  EXPECT_THAT(run.errors(), IsEmpty());
+  // Only the namespace left in the output is reported, not the keys.
+  EXPECT_THAT(run.describe_errors(),
+              ElementsAre("MisusedMacro(ns): ns@" + std::to_string(offset_of(src, "ns[k]")),
+                          "MisusedMacro(ns): ns@" + std::to_string(offset_of(src, "ns[true]"))));
 }
 
 TEST(MacroCallShapes, TypeScriptWrappersOfArgumentsAreLookedThrough) {
@@ -218,7 +269,7 @@ TEST(MacroCallReplacement, TheRewrittenProgramParsesAgain) {
     o.insert_or_assign("k", MacroValue::number(1));
     return MacroValue::object(o);
   };
-  PassRun run(std::string(IMPORTS) + "a()(); b().k; new (a())(); a``; `${b()}`; (a(), b());",
+  PassRun run(std::string(IMPORTS) + "a()(); b().k; new (a())(); a()``; `${b()}`; (a(), b());",
               callback);
   EXPECT_THAT(run.errors(), IsEmpty());
   std::string code = run.code();

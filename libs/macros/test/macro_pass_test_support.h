@@ -139,8 +139,11 @@ class PassRun {
         case 2:
           line = "ExecutionError(" + std::get<ExecutionError>(e).message + ")";
           break;
-        default:
+        case 3:
           line = "ParseError(" + std::get<js::ParseError>(e).message + ")";
+          break;
+        default:
+          line = "MisusedMacro(" + std::get<MisusedMacro>(e).name + ")";
           break;
       }
       line += ": " + where(macro_error_span(e));

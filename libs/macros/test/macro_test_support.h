@@ -140,7 +140,7 @@ class Fixture {
         visit_ordinary_call(*call);
         return;
       }
-      visit_call_children_plainly(*call);
+      visit_macro_call_operands(*call);
       std::vector<EvalResult> args;
       for (const js::Node* a : call->arguments) args.push_back(evaluate(a, table_));
       calls_.push_back(std::move(args));

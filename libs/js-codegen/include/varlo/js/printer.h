@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "varlo/js/ast.h"
@@ -28,6 +29,9 @@ struct PrintOptions {
   bool template_newlines_as_line_breaks = true;
   // Record a mapping for every emitted node position.
   bool record_mappings = true;
+  // Nodes a pass made in place of input code (a macro call's replacement), each with the input
+  // position its first token maps to; their own spans lie outside the input or are empty.
+  const std::unordered_map<const Node*, Pos>* origins = nullptr;
 };
 
 struct PrintError {

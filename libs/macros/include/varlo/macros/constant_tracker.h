@@ -40,13 +40,18 @@ class ConstantTracker : public js::Visitor {
  protected:
   // A call expression in `slot`. The default visits it as an ordinary call.
   virtual void visit_call(js::Node*& slot);
+  // An identifier that is a reference or a binding (never a property or member name, a label,
+  // or the exported name of an export specifier). The default withdraws a constant Array or
+  // Object it names in call-argument mode.
+  virtual void visit_ident(js::Ident& ident);
 
   // Sets call-argument mode, visits the callee and the arguments, restores the mode.
   void visit_ordinary_call(js::CallExpr& call);
 
-  // Visits the call's callee and arguments with call-argument mode cleared (as for the
-  // arguments of a macro call, which do not withdraw constants), then restores it.
-  void visit_call_children_plainly(js::CallExpr& call);
+  // Visits the arguments of a macro call, and the key of a computed `ns[key]` callee, with
+  // call-argument mode cleared (passing a constant to a macro does not give it away), then
+  // restores it. The macro's own name is not visited.
+  void visit_macro_call_operands(js::CallExpr& call);
 
   ConstantTable& table_;
   bool in_call_arguments_ = false;

@@ -33,14 +33,23 @@ struct ExecutionError {
   friend bool operator==(const ExecutionError&, const ExecutionError&) = default;
 };
 
+// A macro binding used other than as a macro call (`export { m }`, `const f = m`, `m.x`): its
+// import is removed, so the output would refer to nothing. `span` is the identifier.
+struct MisusedMacro {
+  std::string name;
+  js::Span span;
+  friend bool operator==(const MisusedMacro&, const MisusedMacro&) = default;
+};
+
 // Equality: same variant with equal fields (spans for evaluation errors; message and span for
 // load and execution errors; the parser errors, for the text of a returned function that did not
-// parse).
-using MacroError = std::variant<EvaluationError, LoadError, ExecutionError, js::ParseError>;
+// parse; name and span for misused macros).
+using MacroError =
+    std::variant<EvaluationError, LoadError, ExecutionError, js::ParseError, MisusedMacro>;
 
 // The text a diagnostic gives for the error: "Could not statically evaluate macro argument",
-// "Error loading macro: <message>", "Error evaluating macro: <message>", or the parser's own
-// message.
+// "Error loading macro: <message>", "Error evaluating macro: <message>", the parser's own
+// message, or "macro `<name>` can only be called".
 std::string macro_error_message(const MacroError& error);
 
 // Where the error is reported.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -64,9 +65,14 @@ class MacroRewriter : private detail::ConstantTableHolder, public ConstantTracke
   bool load_failed(std::string_view source) const { return failed_loads_.contains(source); }
   const MacroErrorList& errors() const { return errors_; }
   std::vector<MacroError> take_errors() { return errors_.take(); }
+  // Each replacement of a macro call, with the start of the call it replaced (for the printer,
+  // so that the replacement's first token maps to the call).
+  std::unordered_map<const js::Node*, js::Pos> take_origins() { return std::move(origins_); }
 
  protected:
   void visit_call(js::Node*& slot) override;
+  // A macro binding met anywhere but as the callee of a macro call is an error.
+  void visit_ident(js::Ident& ident) override;
 
  private:
   struct Target {
@@ -92,6 +98,7 @@ class MacroRewriter : private detail::ConstantTableHolder, public ConstantTracke
   MacroBindings bindings_;
   std::unordered_set<std::string, StringHash, std::equal_to<>> failed_loads_;
   MacroErrorList errors_;
+  std::unordered_map<const js::Node*, js::Pos> origins_;
 };
 
 // Runs the pass over `program`: discovery, then (for a module with at least one macro binding,
