@@ -44,17 +44,26 @@ test('the example map sends each mapped name back to the same name in the input'
   const output = code.split('\n');
   const consumer = new SourceMapConsumer(parsed);
   const word = /^[A-Za-z_$][\w$]*/;
+  // A macro call's replacement maps its first token to the call's start, whatever it prints as.
+  const macroCall = /^(version|fibonacci|keywordPattern|featureTable|clamp|strings)\s*[.(]/;
   let checked = 0;
+  let replacements = 0;
   consumer.eachMapping((m) => {
     assert.ok(m.originalLine >= 1 && m.originalLine <= input.length, `line ${m.originalLine}`);
     const generated = output[m.generatedLine - 1].slice(m.generatedColumn).match(word);
-    const original = input[m.originalLine - 1].slice(m.originalColumn).match(word);
+    const originalText = input[m.originalLine - 1].slice(m.originalColumn);
+    if (!originalText.startsWith('import') && macroCall.test(originalText)) {
+      replacements++;
+      return;
+    }
+    const original = originalText.match(word);
     if (generated && original) {
       assert.strictEqual(generated[0], original[0], `${m.generatedLine}:${m.generatedColumn}`);
       checked++;
     }
   });
   assert.ok(checked > 20, `checked ${checked} names`);
+  assert.ok(replacements >= 5, `mapped ${replacements} macro replacements`);
 });
 
 test('varlo macros prints the expanded example and writes its map', () => {
