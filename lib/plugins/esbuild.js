@@ -1,0 +1,125 @@
+'use strict';
+// `varlo/esbuild`: every import resolved through varlo (one Resolver per build) and the modules
+// that import macros expanded by varlo's transform.
+const fs = require('fs');
+const path = require('path');
+const {
+  resolverConfig,
+  createResolver,
+  resolveRequest,
+  errorMessage,
+  watchTargets,
+  existsMemo,
+  isBare,
+} = require('./resolution.js');
+const { expandMacros, hasMacroImport } = require('./macros.js');
+
+const EMPTY = 'varlo-empty';
+const GLOBAL = 'varlo-global';
+
+// esbuild's import kinds: requires are CommonJS, CSS references are URLs.
+const SPECIFIER_TYPES = {
+  'require-call': 'commonjs',
+  'require-resolve': 'commonjs',
+  'import-rule': 'url',
+  'composes-from': 'url',
+  'url-token': 'url',
+};
+
+// The loader esbuild would pick for a script by its extension.
+const LOADERS = { '.js': 'js', '.mjs': 'js', '.cjs': 'js', '.jsx': 'jsx', '.ts': 'ts', '.mts': 'ts', '.cts': 'ts', '.tsx': 'tsx' };
+
+function inlineMap(code, map) {
+  return `${code}\n//# sourceMappingURL=data:application/json;base64,${Buffer.from(map).toString('base64')}\n`;
+}
+
+/** Returns the esbuild plug-in; options as in esbuild.d.ts. */
+function varlo(options = {}) {
+  return {
+    name: 'varlo',
+    setup(build) {
+      const initial = build.initialOptions;
+      const defaults = { root: initial.absWorkingDir ?? process.cwd() };
+      // esbuild's own: the platform's condition, then "module" or the configured ones.
+      const platform = initial.platform === 'node' ? 'node' : 'browser';
+      defaults.conditions = [platform, ...(initial.conditions ?? ['module'])];
+      if (platform === 'node') defaults.entries = ['main', 'module'];
+      const config = resolverConfig(options, defaults);
+      let resolver;
+      let exists;
+      build.onStart(() => {
+        resolver = createResolver(config);
+        exists = existsMemo();
+      });
+
+      build.onResolve({ filter: /.*/ }, (args) => {
+        if (args.namespace !== 'file' && args.namespace !== '') return undefined;
+        const specifierType = SPECIFIER_TYPES[args.kind] ?? 'esm';
+        const parent = args.importer === '' ? undefined : args.importer;
+        const result = resolveRequest(resolver, config, {
+          source: args.path,
+          parent,
+          specifierType,
+          baseDir: args.resolveDir || config.root,
+        });
+        const targets = watchTargets(result, exists);
+        const watch = { watchFiles: targets.files, watchDirs: targets.dirs };
+        if (result.error !== undefined) {
+          const text = errorMessage(args.path, parent, result.error);
+          // Unresolved packages are left to the runtime with a warning; paths are errors.
+          if (isBare(args.path)) return { path: args.path, external: true, warnings: [{ text }], ...watch };
+          return { errors: [{ text }], ...watch };
+        }
+        const resolution = result.resolution;
+        switch (resolution.type) {
+          case 'Path':
+            return {
+              path: resolution.value,
+              suffix: result.query,
+              sideEffects: result.sideEffects ? undefined : false,
+              ...watch,
+            };
+          case 'Builtin': {
+            const { scheme, module } = resolution.value;
+            return { path: scheme ? `${scheme}:${module}` : module, external: true, ...watch };
+          }
+          case 'External':
+            return { path: args.path, external: true, ...watch };
+          case 'Empty':
+            return { path: args.path, namespace: EMPTY, sideEffects: false, ...watch };
+          case 'Global':
+            return { path: resolution.value, namespace: GLOBAL, sideEffects: false, ...watch };
+          default:
+            return undefined;
+        }
+      });
+
+      build.onLoad({ filter: /.*/, namespace: EMPTY }, () => ({ contents: 'module.exports = {};', loader: 'js' }));
+      build.onLoad({ filter: /.*/, namespace: GLOBAL }, (args) => ({
+        contents: `module.exports = globalThis[${JSON.stringify(args.path)}];`,
+        loader: 'js',
+      }));
+
+      build.onLoad({ filter: /\.[cm]?[jt]sx?$/ }, async (args) => {
+        if (args.namespace !== 'file') return undefined;
+        const code = await fs.promises.readFile(args.path, 'utf8');
+        if (!hasMacroImport(code)) return undefined;
+        let out;
+        try {
+          out = await expandMacros(args.path, code);
+        } catch (error) {
+          return { errors: [{ text: error.message }] };
+        }
+        if (out === null) return undefined;
+        return {
+          contents: inlineMap(out.code, out.map),
+          loader: LOADERS[path.extname(args.path)] ?? 'js',
+          resolveDir: path.dirname(args.path),
+        };
+      });
+    },
+  };
+}
+
+module.exports = varlo;
+module.exports.default = varlo;

@@ -1,0 +1,159 @@
+'use strict';
+// The Rollup plug-in (also the body of the Vite one): resolution through one Resolver per build
+// and build-time macros through varlo's transform.
+const {
+  resolverConfig,
+  createResolver,
+  resolveRequest,
+  errorMessage,
+  watchTargets,
+  existsMemo,
+  idToPath,
+  isBare,
+} = require('./resolution.js');
+const { expandMacros } = require('./macros.js');
+
+const EMPTY_PREFIX = '\0varlo-empty:';
+const GLOBAL_PREFIX = '\0varlo-global:';
+
+/** The import kind of one resolveId call: requires forwarded by @rollup/plugin-commonjs are CommonJS. */
+function specifierTypeOf(importer, options) {
+  if (options && options.custom && options.custom['node-resolve'] && options.custom['node-resolve'].isRequire) {
+    return 'commonjs';
+  }
+  return 'esm';
+}
+
+/** Runs the macros of a module for a Rollup-style host; null leaves the module untouched. */
+async function transformMacros(ctx, id, code) {
+  if (id.startsWith('\0') || /[?#]/.test(id)) return null;
+  let out;
+  try {
+    out = await expandMacros(id, code);
+  } catch (error) {
+    ctx.error({ message: error.message, id });
+  }
+  if (out === null) return null;
+  return { code: out.code, map: out.map };
+}
+
+/**
+ * Builds the plug-in. `host` adapts it to Vite: `name`, `enforce`, `configFor(ctx)` returning the
+ * resolver settings of the calling build (environment), `keyFor(ctx)` naming that build, and
+ * `defer(ctx, source, importer, result)` returning true for answers the host keeps for itself.
+ */
+function createRollupPlugin(options = {}, host = {}) {
+  const baseConfig = host.configFor ? undefined : resolverConfig(options);
+  const builds = new Map();
+  // Watched path -> module ids whose cached answers depend on it; ids to re-resolve next build.
+  const dependents = new Map();
+  const stale = new Set();
+
+  const keyOf = (ctx) => (host.keyFor ? host.keyFor(ctx) : '');
+  function startBuild(ctx) {
+    const config = host.configFor ? host.configFor(ctx) : baseConfig;
+    const build = { config, resolver: createResolver(config), exists: existsMemo() };
+    builds.set(keyOf(ctx), build);
+    return build;
+  }
+  const buildOf = (ctx) => builds.get(keyOf(ctx)) ?? startBuild(ctx);
+
+  function watch(ctx, build, importer, result) {
+    const watchMode = ctx.meta && ctx.meta.watchMode;
+    const targets = watchMode
+      ? watchTargets(result, build.exists)
+      : { files: result.invalidateOnFileChange, dirs: [] };
+    for (const list of [targets.files, targets.dirs]) {
+      for (const p of list) {
+        ctx.addWatchFile(p);
+        if (importer === undefined) continue;
+        let ids = dependents.get(p);
+        if (ids === undefined) dependents.set(p, (ids = new Set()));
+        ids.add(importer);
+      }
+    }
+  }
+
+  const plugin = {
+    name: host.name ?? 'varlo',
+
+    buildStart() {
+      startBuild(this);
+    },
+
+    async resolveId(source, importer, resolveOptions) {
+      if (source.startsWith('\0')) return null;
+      const parent = idToPath(importer);
+      if (importer !== undefined && parent === undefined) return null;
+      if (host.skip && host.skip(this, source, importer)) return null;
+      const build = buildOf(this);
+      const specifierType = specifierTypeOf(importer, resolveOptions);
+      const result = resolveRequest(build.resolver, build.config, { source, parent, specifierType });
+      watch(this, build, importer, result);
+      if (result.error !== undefined) {
+        // Another plug-in (or the host's own resolution) may know this specifier.
+        const other = await this.resolve(source, importer, { ...resolveOptions, skipSelf: true });
+        if (other) return other;
+        const message = errorMessage(source, importer, result.error);
+        // Unresolved packages stay external with a warning, as Rollup does; paths are errors.
+        if (isBare(source)) {
+          this.warn(message);
+          return null;
+        }
+        this.error(message);
+      }
+      if (host.defer && host.defer(this, source, importer, result)) return null;
+      const resolution = result.resolution;
+      switch (resolution.type) {
+        case 'Path':
+          return {
+            id: resolution.value + (result.query ?? ''),
+            moduleSideEffects: result.sideEffects ? null : false,
+          };
+        case 'Builtin': {
+          const { scheme, module } = resolution.value;
+          return { id: scheme ? `${scheme}:${module}` : module, external: true };
+        }
+        case 'External':
+          return { id: source, external: true };
+        case 'Empty':
+          return { id: EMPTY_PREFIX + source, moduleSideEffects: false, syntheticNamedExports: true };
+        case 'Global':
+          return { id: GLOBAL_PREFIX + resolution.value, moduleSideEffects: false, syntheticNamedExports: true };
+        default:
+          return null;
+      }
+    },
+
+    load(id) {
+      if (id.startsWith(EMPTY_PREFIX)) return 'export default {};';
+      if (id.startsWith(GLOBAL_PREFIX)) {
+        return `export default globalThis[${JSON.stringify(id.slice(GLOBAL_PREFIX.length))}];`;
+      }
+      return null;
+    },
+
+    transform(code, id) {
+      return transformMacros(this, id, code);
+    },
+
+    watchChange(id) {
+      for (const [p, ids] of dependents) {
+        if (id === p || id.startsWith(p + '/')) for (const importer of ids) stale.add(importer);
+      }
+    },
+
+    shouldTransformCachedModule({ id }) {
+      return stale.has(id);
+    },
+
+    buildEnd() {
+      stale.clear();
+      builds.delete(keyOf(this));
+    },
+  };
+  if (host.enforce) plugin.enforce = host.enforce;
+  return plugin;
+}
+
+module.exports = { createRollupPlugin, transformMacros, specifierTypeOf };
