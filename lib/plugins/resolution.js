@@ -116,7 +116,7 @@ function existsOnDisk(p) {
  * Resolves `source` written in `parent` (undefined for an entry point, taken from `baseDir`).
  * Absolute file paths inside the project or on disk are asked as paths relative to the importer,
  * because a bundler-mode Resolver reads `/x` as relative to the project root; an entry point
- * written without `./` is tried as a file first, as bundlers do.
+ * (or a script of an HTML file) written without `./` is tried as a file first, as bundlers do.
  */
 /** A memoised `exists` for one build: the disk is taken as it was when first asked. */
 function existsMemo() {
@@ -139,7 +139,7 @@ function resolveRequest(resolver, config, { source, parent, specifierType, baseD
     if (file.startsWith(config.root + path.sep) || existsOnDisk(file) || existsOnDisk(path.dirname(file))) {
       filename = relativeSpecifier(path.dirname(from), source);
     }
-  } else if (parent === undefined && isBare(source) && existsOnDisk(path.resolve(path.dirname(from), source))) {
+  } else if ((parent === undefined || parent.endsWith('.html')) && isBare(source) && existsOnDisk(path.resolve(path.dirname(from), source))) {
     filename = './' + source;
   }
   const request = { filename, specifierType, parent: from };
@@ -191,16 +191,6 @@ function errorMessage(source, parent, error) {
   return `Could not resolve "${source}"${where}: ${describeError(error)}`;
 }
 
-function nearestExisting(p, exists) {
-  let dir = p;
-  while (!exists(dir)) {
-    const up = path.dirname(dir);
-    if (up === dir) return dir;
-    dir = up;
-  }
-  return dir;
-}
-
 // The part of a glob before its first wildcard, cut at a separator.
 function globBase(glob) {
   const wild = glob.search(/[*?[{]/);
@@ -209,26 +199,38 @@ function globBase(glob) {
 }
 
 /**
- * What to watch so that every change and creation condition of `result` is seen: changed files
- * themselves; a missing file, or its nearest existing ancestor when its directory is missing
- * (watchers notice creations only in directories that exist); a file name looked for in every
- * directory above a path, down to the first one that has it; the fixed base of a glob.
- * Returns `{ files, dirs }`: `files` may be watched directly, `dirs` are existing directories
- * whose contents matter. `exists` answers whether a path exists (a build memoises it).
+ * What to watch so that every change and creation condition of `result` is seen:
+ * - `files`: the files whose change matters;
+ * - `missing`: for each file whose creation matters, its topmost missing directory (or the file
+ *   itself when its directory exists): watchers notice creations only where the parent exists,
+ *   and a watched missing directory reports the files later created anywhere inside it;
+ * - `globBases`: the existing fixed base directory of each glob, whose whole tree matters;
+ * - `dirs`: existing directories whose listing matters (the parents of `missing` and the glob
+ *   bases), for watchers that watch directory listings.
+ * A file name looked for in every directory above a path counts only below the first directory
+ * that has it: above that, a new file would not be found first. `exists` answers whether a path
+ * exists (a build memoises it).
  */
 function watchTargets(result, exists = existsOnDisk) {
-  const files = new Set(result.invalidateOnFileChange);
+  const missing = new Set();
+  const globBases = new Set();
   const dirs = new Set();
   const watchMissing = (p) => {
-    const parent = path.dirname(p);
-    if (exists(parent)) files.add(p);
-    else dirs.add(nearestExisting(parent, exists));
+    let top = p;
+    let parent = path.dirname(top);
+    while (!exists(parent)) {
+      const up = path.dirname(parent);
+      if (up === parent) break;
+      top = parent;
+      parent = up;
+    }
+    missing.add(top);
+    dirs.add(parent);
   };
   for (const entry of result.invalidateOnFileCreate) {
     if (entry.filePath !== undefined) {
       watchMissing(entry.filePath);
     } else if (entry.fileName !== undefined) {
-      // Above the nearest directory that has the file, a new one would not be found first.
       let dir = entry.aboveFilePath;
       for (;;) {
         const candidate = path.join(dir, entry.fileName);
@@ -239,10 +241,16 @@ function watchTargets(result, exists = existsOnDisk) {
         dir = up;
       }
     } else if (entry.glob !== undefined) {
-      dirs.add(nearestExisting(globBase(entry.glob), exists));
+      const base = globBase(entry.glob);
+      if (exists(base)) {
+        globBases.add(base);
+        dirs.add(base);
+      } else {
+        watchMissing(base);
+      }
     }
   }
-  return { files: [...files], dirs: [...dirs] };
+  return { files: result.invalidateOnFileChange, missing: [...missing], globBases: [...globBases], dirs: [...dirs] };
 }
 
 module.exports = {

@@ -60,10 +60,13 @@ function createRollupPlugin(options = {}, host = {}) {
 
   function watch(ctx, build, importer, result) {
     const watchMode = ctx.meta && ctx.meta.watchMode;
-    const targets = watchMode
-      ? watchTargets(result, build.exists)
-      : { files: result.invalidateOnFileChange, dirs: [] };
-    for (const list of [targets.files, targets.dirs]) {
+    // Creations matter only to a watcher; outside watch mode they cost disk questions.
+    const lists = [result.invalidateOnFileChange];
+    if (watchMode) {
+      const targets = watchTargets(result, build.exists);
+      lists.push(targets.missing, targets.globBases);
+    }
+    for (const list of lists) {
       for (const p of list) {
         ctx.addWatchFile(p);
         if (importer === undefined) continue;

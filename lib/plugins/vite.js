@@ -12,8 +12,9 @@ function isViteInternal(source) {
   return source.startsWith('/@') || source.startsWith('virtual:') || source.startsWith('data:');
 }
 
-function inNodeModules(file) {
-  return file.includes(`${path.sep}node_modules${path.sep}`);
+// Whether `file` belongs to the package that `source` names (not to a package it is aliased to).
+function inNamedPackage(file, source) {
+  return file.includes(`${path.sep}node_modules${path.sep}${packageName(source)}${path.sep}`);
 }
 
 function packageName(source) {
@@ -76,7 +77,8 @@ function varlo(options = {}) {
     },
     defer(ctx, source, importer, result) {
       const resolution = result.resolution;
-      if (!isBare(source) || resolution.type !== 'Path' || !inNodeModules(resolution.value)) return false;
+      // Vite can only take over a dependency it would find under the same name.
+      if (!isBare(source) || resolution.type !== 'Path' || !inNamedPackage(resolution.value, source)) return false;
       const env = environmentOf(ctx);
       if (env === undefined) return false;
       // The dev server serves dependencies from its optimized copies (.vite/deps).
