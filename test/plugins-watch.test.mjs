@@ -1,0 +1,83 @@
+// Rollup's watch mode with varlo/rollup: a file whose creation changes a cached answer triggers
+// a rebuild that uses it, also when the new file's directory does not exist yet. Rollup keeps the
+// answers of unchanged modules from one build to the next, so the plug-in must both watch the
+// right paths and have the importer resolved again.
+import test from 'node:test';
+import assert from 'node:assert';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { watch } from 'rollup';
+import varloRollup from 'varlo/rollup';
+
+const FILES = {
+  'package.json': '{"name":"watched","type":"module"}',
+  // A TypeScript importer tries ./util.ts before ./util.js.
+  'src/main.ts': "import util from './util';\nimport helper from 'helper';\nconsole.log(util, helper);\n",
+  'src/util.js': "export default 'util.js';",
+  'node_modules/helper/package.json': '{"name":"helper","main":"index.js"}',
+  'node_modules/helper/index.js': "export default 'root helper';",
+};
+
+// Each step creates files, then the next build must print the given line.
+const STEPS = [
+  { create: {}, prints: 'util.js root helper' },
+  // A file that shadows the one found, in a directory that exists.
+  { create: { 'src/util.ts': "export default 'util.ts';" }, prints: 'util.ts root helper' },
+  // A nearer package, in a node_modules directory that does not exist yet.
+  {
+    create: {
+      'src/node_modules/helper/package.json': '{"name":"helper","main":"index.js"}',
+      'src/node_modules/helper/index.js': "export default 'nearer helper';",
+    },
+    prints: 'util.ts nearer helper',
+  },
+];
+
+function write(root, files) {
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), text);
+  }
+}
+
+test('creating a file a cached answer depends on rebuilds with the new file', async () => {
+  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-')));
+  const outDir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-out-')));
+  write(root, FILES);
+  const out = path.join(outDir, 'bundle.mjs');
+  const watcher = watch({
+    input: path.join(root, 'src/main.ts'),
+    output: { file: out, format: 'es' },
+    plugins: [varloRollup({ root })],
+    watch: { buildDelay: 50 },
+  });
+  const printed = [];
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no rebuild with the new file; printed: ${printed}`)), 30000);
+      let step = 0;
+      watcher.on('event', (event) => {
+        if (event.code === 'ERROR') reject(event.error);
+        if (event.code === 'BUNDLE_END') event.result.close();
+        if (event.code !== 'END') return;
+        const line = execFileSync(process.execPath, [out], { encoding: 'utf8' }).trim();
+        printed.push(line);
+        if (line !== STEPS[step].prints) return; // a rebuild before the last file of a step
+        step += 1;
+        if (step === STEPS.length) {
+          clearTimeout(timer);
+          return resolve();
+        }
+        // Let the watcher settle on the new build's paths before creating the next files.
+        setTimeout(() => write(root, STEPS[step].create), 300);
+      });
+    });
+  } finally {
+    await watcher.close();
+    fs.rmSync(root, { recursive: true, force: true });
+    fs.rmSync(outDir, { recursive: true, force: true });
+  }
+  assert.deepStrictEqual([...new Set(printed)], STEPS.map((s) => s.prints));
+});
