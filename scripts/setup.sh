@@ -26,3 +26,7 @@ if [ ! -f test/corpus/node_modules/.package-lock.json ] ||
   [ test/corpus/package.json -nt test/corpus/node_modules/.package-lock.json ]; then
   npm install --prefix test/corpus --no-audit --no-fund --loglevel=error --ignore-scripts
 fi
+if [ ! -f bench/realapp/node_modules/.package-lock.json ] ||
+  [ bench/realapp/package.json -nt bench/realapp/node_modules/.package-lock.json ]; then
+  npm install --prefix bench/realapp --no-audit --no-fund --loglevel=error --ignore-scripts
+fi
