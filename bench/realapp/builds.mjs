@@ -72,7 +72,7 @@ async function viteBuild(plugins) {
   return realPaths(ids);
 }
 
-// bundler -> { own, varlo }: functions running one whole build.
+// bundler -> { own, varlo, ...baselines }: functions running one whole build.
 export const builds = {
   rollup: {
     own: () => rollupBuild(nodeResolve({ browser: true, extensions: ['.mjs', '.js', '.jsx', '.json'] })),
@@ -81,6 +81,9 @@ export const builds = {
   esbuild: {
     own: () => esbuildBuild([]),
     varlo: () => esbuildBuild([varloEsbuild()]),
+    // What any JavaScript plug-in with an onResolve for every path costs: each call crosses
+    // from esbuild's process to Node and back.
+    'empty onResolve': () => esbuildBuild([{ name: 'empty', setup: (b) => b.onResolve({ filter: /.*/ }, () => undefined) }]),
   },
   vite: {
     own: () => viteBuild([]),

@@ -15,6 +15,7 @@ const { expandMacros } = require('./macros.js');
 
 const EMPTY_PREFIX = '\0varlo-empty:';
 const GLOBAL_PREFIX = '\0varlo-global:';
+const SCRIPT_ID = /\.[cm]?[jt]sx?$/;
 
 /** The import kind of one resolveId call: requires forwarded by @rollup/plugin-commonjs are CommonJS. */
 function specifierTypeOf(importer, options) {
@@ -136,8 +137,12 @@ function createRollupPlugin(options = {}, host = {}) {
       return null;
     },
 
-    transform(code, id) {
-      return transformMacros(this, id, code);
+    transform: {
+      // Hosts that read hook filters (Rollup, Vite) skip the call for modules without the word.
+      filter: { id: SCRIPT_ID, code: 'macro' },
+      handler(code, id) {
+        return transformMacros(this, id, code);
+      },
     },
 
     watchChange(id) {
