@@ -9,7 +9,7 @@ const {
   resolveRequest,
   errorMessage,
   watchTargets,
-  existsMemo,
+  watchMemo,
   isBare,
 } = require('./resolution.js');
 const { expandMacros, hasMacroImport } = require('./macros.js');
@@ -46,10 +46,10 @@ function varlo(options = {}) {
       if (platform === 'node') defaults.entries = ['main', 'module'];
       const config = resolverConfig(options, defaults);
       let resolver;
-      let exists;
+      let memo;
       build.onStart(() => {
         resolver = createResolver(config);
-        exists = existsMemo();
+        memo = watchMemo();
       });
 
       build.onResolve({ filter: /.*/ }, (args) => {
@@ -62,7 +62,7 @@ function varlo(options = {}) {
           specifierType,
           baseDir: args.resolveDir || config.root,
         });
-        const targets = watchTargets(result, exists);
+        const targets = watchTargets(result, memo);
         const watch = { watchFiles: targets.files, watchDirs: targets.dirs };
         if (result.error !== undefined) {
           const text = errorMessage(args.path, parent, result.error);
@@ -102,7 +102,7 @@ function varlo(options = {}) {
 
       build.onLoad({ filter: /\.[cm]?[jt]sx?$/ }, async (args) => {
         if (args.namespace !== 'file') return undefined;
-        const code = await fs.promises.readFile(args.path, 'utf8');
+        const code = fs.readFileSync(args.path, 'utf8');
         if (!hasMacroImport(code)) return undefined;
         let out;
         try {

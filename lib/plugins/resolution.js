@@ -118,10 +118,16 @@ function existsOnDisk(p) {
  * because a bundler-mode Resolver reads `/x` as relative to the project root; an entry point
  * (or a script of an HTML file) written without `./` is tried as a file first, as bundlers do.
  */
-/** A memoised `exists` for one build: the disk is taken as it was when first asked. */
-function existsMemo() {
+/**
+ * The disk questions of `watchTargets`, memoised for one build (the disk is taken as it was when
+ * first asked): whether a path exists, the topmost missing directory of a missing path, and the
+ * candidates of a file name looked for upwards. Most imports of a build repeat them.
+ */
+function watchMemo() {
   const known = new Map();
-  return (p) => {
+  const tops = new Map();
+  const upward = new Map();
+  const exists = (p) => {
     let answer = known.get(p);
     if (answer === undefined) {
       answer = existsOnDisk(p);
@@ -129,6 +135,42 @@ function existsMemo() {
     }
     return answer;
   };
+  // [topmost missing path, its existing parent]
+  const missingTop = (p) => {
+    let answer = tops.get(p);
+    if (answer === undefined) {
+      let top = p;
+      let parent = path.dirname(top);
+      while (!exists(parent)) {
+        const up = path.dirname(parent);
+        if (up === parent) break;
+        top = parent;
+        parent = up;
+      }
+      answer = [top, parent];
+      tops.set(p, answer);
+    }
+    return answer;
+  };
+  // The missing candidates of `fileName` in `dir` and above, up to the first that exists.
+  const above = (fileName, dir) => {
+    const key = `${fileName}\0${dir}`;
+    let answer = upward.get(key);
+    if (answer === undefined) {
+      answer = [];
+      for (let d = dir; ; ) {
+        const candidate = path.join(d, fileName);
+        if (exists(candidate)) break;
+        answer.push(candidate);
+        const up = path.dirname(d);
+        if (up === d) break;
+        d = up;
+      }
+      upward.set(key, answer);
+    }
+    return answer;
+  };
+  return { exists, missingTop, above };
 }
 
 function resolveRequest(resolver, config, { source, parent, specifierType, baseDir }) {
@@ -208,22 +250,15 @@ function globBase(glob) {
  * - `dirs`: existing directories whose listing matters (the parents of `missing` and the glob
  *   bases), for watchers that watch directory listings.
  * A file name looked for in every directory above a path counts only below the first directory
- * that has it: above that, a new file would not be found first. `exists` answers whether a path
- * exists (a build memoises it).
+ * that has it: above that, a new file would not be found first. `memo` holds the build's disk
+ * answers (`watchMemo`).
  */
-function watchTargets(result, exists = existsOnDisk) {
+function watchTargets(result, memo = watchMemo()) {
   const missing = new Set();
   const globBases = new Set();
   const dirs = new Set();
   const watchMissing = (p) => {
-    let top = p;
-    let parent = path.dirname(top);
-    while (!exists(parent)) {
-      const up = path.dirname(parent);
-      if (up === parent) break;
-      top = parent;
-      parent = up;
-    }
+    const [top, parent] = memo.missingTop(p);
     missing.add(top);
     dirs.add(parent);
   };
@@ -231,18 +266,10 @@ function watchTargets(result, exists = existsOnDisk) {
     if (entry.filePath !== undefined) {
       watchMissing(entry.filePath);
     } else if (entry.fileName !== undefined) {
-      let dir = entry.aboveFilePath;
-      for (;;) {
-        const candidate = path.join(dir, entry.fileName);
-        if (exists(candidate)) break;
-        watchMissing(candidate);
-        const up = path.dirname(dir);
-        if (up === dir) break;
-        dir = up;
-      }
+      for (const candidate of memo.above(entry.fileName, entry.aboveFilePath)) watchMissing(candidate);
     } else if (entry.glob !== undefined) {
       const base = globBase(entry.glob);
-      if (exists(base)) {
+      if (memo.exists(base)) {
         globBases.add(base);
         dirs.add(base);
       } else {
@@ -261,7 +288,7 @@ module.exports = {
   errorMessage,
   describeError,
   watchTargets,
-  existsMemo,
+  watchMemo,
   idToPath,
   isBare,
 };

@@ -7,7 +7,7 @@ const {
   resolveRequest,
   errorMessage,
   watchTargets,
-  existsMemo,
+  watchMemo,
   idToPath,
   isBare,
 } = require('./resolution.js');
@@ -18,7 +18,7 @@ const GLOBAL_PREFIX = '\0varlo-global:';
 const SCRIPT_ID = /\.[cm]?[jt]sx?$/;
 
 /** The import kind of one resolveId call: requires forwarded by @rollup/plugin-commonjs are CommonJS. */
-function specifierTypeOf(importer, options) {
+function specifierTypeOf(options) {
   if (options && options.custom && options.custom['node-resolve'] && options.custom['node-resolve'].isRequire) {
     return 'commonjs';
   }
@@ -53,7 +53,7 @@ function createRollupPlugin(options = {}, host = {}) {
   const keyOf = (ctx) => (host.keyFor ? host.keyFor(ctx) : '');
   function startBuild(ctx) {
     const config = host.configFor ? host.configFor(ctx) : baseConfig;
-    const build = { config, resolver: createResolver(config), exists: existsMemo() };
+    const build = { config, resolver: createResolver(config), watch: watchMemo() };
     builds.set(keyOf(ctx), build);
     return build;
   }
@@ -64,7 +64,7 @@ function createRollupPlugin(options = {}, host = {}) {
     // Creations matter only to a watcher; outside watch mode they cost disk questions.
     const lists = [result.invalidateOnFileChange];
     if (watchMode) {
-      const targets = watchTargets(result, build.exists);
+      const targets = watchTargets(result, build.watch);
       lists.push(targets.missing, targets.globBases);
     }
     for (const list of lists) {
@@ -91,7 +91,7 @@ function createRollupPlugin(options = {}, host = {}) {
       if (importer !== undefined && parent === undefined) return null;
       if (host.skip && host.skip(this, source, importer)) return null;
       const build = buildOf(this);
-      const specifierType = specifierTypeOf(importer, resolveOptions);
+      const specifierType = specifierTypeOf(resolveOptions);
       const result = resolveRequest(build.resolver, build.config, { source, parent, specifierType });
       watch(this, build, importer, result);
       if (result.error !== undefined) {
