@@ -32,6 +32,7 @@ for (const [bundler, variants] of Object.entries(builds)) {
   for (const side of sides) {
     const label = side === 'own' ? `${bundler}'s own` : side === 'varlo' ? 'varlo plug-in' : side;
     const m = median(times[side]);
-    console.log(`| ${bundler} | ${label} | ${ms(Math.min(...times[side]))} | ${ms(m)} | ${(own / m).toFixed(2)}x | ${modules[side]} |`);
+    const best = ms(Math.min(...times[side]));
+    console.log(`| ${bundler} | ${label} | ${best} | ${ms(m)} | ${(own / m).toFixed(2)}x | ${modules[side]} |`);
   }
 }

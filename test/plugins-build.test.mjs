@@ -99,7 +99,9 @@ test('esbuild with varlo/esbuild bundles the example app', async () => {
 
 test('vite build with varlo/vite bundles the example app', async () => {
   const out = await vite.build(
-    viteOptions({ build: { write: false, minify: false, lib: { entry: 'src/index.ts', formats: ['es'], fileName: 'app' } } }),
+    viteOptions({
+      build: { write: false, minify: false, lib: { entry: 'src/index.ts', formats: ['es'], fileName: 'app' } },
+    }),
   );
   const chunk = (Array.isArray(out) ? out[0] : out).output[0];
   assert.strictEqual(runModule(chunk.code), EXPECTED);

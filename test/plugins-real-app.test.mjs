@@ -23,7 +23,8 @@ for (const [bundler, { own, varlo }] of Object.entries(builds)) {
     const extra = [...actual].filter((p) => !expected.has(p)).map((p) => path.relative(root, p));
     assert.deepStrictEqual({ missing, extra }, { missing: [], extra: [] });
     assert.ok(actual.size > 1500, `only ${actual.size} modules`);
-    const packages = ['react', 'react-dom', '@mui/material', '@emotion/react', 'react-router', 'date-fns', 'lodash-es', 'axios', 'zod'];
+    const packages = ['react', 'react-dom', '@mui/material', '@emotion/react', 'react-router'];
+    packages.push('date-fns', 'lodash-es', 'axios', 'zod');
     assert.ok(inPackages(actual, packages));
   });
 }

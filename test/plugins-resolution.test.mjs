@@ -105,8 +105,14 @@ test('esbuild: every kind of answer becomes the matching esbuild module', async 
 test('a failed resolution reaches the bundler with varlo\u2019s cause', async () => {
   const cases = [
     // [entry, pattern of the report]
-    ['src/broken.js', /Could not resolve "\.\/missing-file\.js" from ".*broken\.js": file not found: missing-file\.js \(from .*broken\.js\)/],
-    ['src/unknown-package.js', /Could not resolve "no-such-package" from ".*unknown-package\.js": package not found: no-such-package/],
+    [
+      'src/broken.js',
+      /Could not resolve "\.\/missing-file\.js" from ".*broken\.js": file not found: missing-file\.js \(from .*broken\.js\)/,
+    ],
+    [
+      'src/unknown-package.js',
+      /Could not resolve "no-such-package" from ".*unknown-package\.js": package not found: no-such-package/,
+    ],
   ];
   for (const [input, pattern] of cases) {
     // Rollup: a missing path fails the build; a missing package is a warning and stays external.

@@ -1,7 +1,8 @@
-// Rollup's watch mode with varlo/rollup: a file whose creation changes a cached answer triggers
-// a rebuild that uses it, also when the new file's directory does not exist yet. Rollup keeps the
-// answers of unchanged modules from one build to the next, so the plug-in must both watch the
-// right paths and have the importer resolved again.
+// Watch modes with the plug-ins: a file whose creation changes a cached answer triggers a rebuild
+// that uses it, also when the new file's directory does not exist yet. Rollup keeps the answers of
+// unchanged modules from one build to the next, so varlo/rollup must both watch the right paths
+// and have the importer resolved again; esbuild watches the paths and directories varlo/esbuild
+// returns with each answer.
 import test from 'node:test';
 import assert from 'node:assert';
 import fs from 'node:fs';
@@ -9,7 +10,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { watch } from 'rollup';
+import * as esbuild from 'esbuild';
 import varloRollup from 'varlo/rollup';
+import varloEsbuild from 'varlo/esbuild';
 
 const FILES = {
   'package.json': '{"name":"watched","type":"module"}',
@@ -76,6 +79,52 @@ test('creating a file a cached answer depends on rebuilds with the new file', as
     });
   } finally {
     await watcher.close();
+    fs.rmSync(root, { recursive: true, force: true });
+    fs.rmSync(outDir, { recursive: true, force: true });
+  }
+  assert.deepStrictEqual([...new Set(printed)], STEPS.map((s) => s.prints));
+});
+
+test('esbuild watch mode rebuilds with a created file', async () => {
+  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-')));
+  const outDir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-out-')));
+  write(root, FILES);
+  const out = path.join(outDir, 'bundle.mjs');
+  const printed = [];
+  let ctx;
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no rebuild with the new file; printed: ${printed}`)), 30000);
+      let step = 0;
+      const onEnd = (result) => {
+        if (result.errors.length > 0) return reject(new Error(result.errors[0].text));
+        const line = execFileSync(process.execPath, [out], { encoding: 'utf8' }).trim();
+        printed.push(line);
+        if (line !== STEPS[step].prints) return;
+        step += 1;
+        if (step === STEPS.length) {
+          clearTimeout(timer);
+          return resolve();
+        }
+        setTimeout(() => write(root, STEPS[step].create), 300);
+      };
+      esbuild
+        .context({
+          entryPoints: ['src/main.ts'],
+          absWorkingDir: root,
+          bundle: true,
+          format: 'esm',
+          outfile: out,
+          logLevel: 'silent',
+          plugins: [varloEsbuild(), { name: 'end', setup: (build) => build.onEnd(onEnd) }],
+        })
+        .then((context) => {
+          ctx = context;
+          return context.watch();
+        }, reject);
+    });
+  } finally {
+    if (ctx) await ctx.dispose();
     fs.rmSync(root, { recursive: true, force: true });
     fs.rmSync(outDir, { recursive: true, force: true });
   }

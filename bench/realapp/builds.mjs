@@ -83,7 +83,8 @@ export const builds = {
     varlo: () => esbuildBuild([varloEsbuild()]),
     // What any JavaScript plug-in with an onResolve for every path costs: each call crosses
     // from esbuild's process to Node and back.
-    'empty onResolve': () => esbuildBuild([{ name: 'empty', setup: (b) => b.onResolve({ filter: /.*/ }, () => undefined) }]),
+    'empty onResolve': () =>
+      esbuildBuild([{ name: 'empty', setup: (b) => b.onResolve({ filter: /.*/ }, () => undefined) }]),
   },
   vite: {
     own: () => viteBuild([]),

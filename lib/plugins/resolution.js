@@ -32,7 +32,7 @@ const CONDITION_BITS = {
 const ENTRY_BITS = { main: 0x1, module: 0x2, source: 0x4, browser: 0x8 };
 
 // What a bundler uses for the browser: browser and module conditions (with the import/require
-// one the call adds, and "default"), TypeScript paths and extensions on.
+// one the call adds, and "default").
 const BROWSER_CONDITIONS = ['browser', 'module'];
 
 function splitConditions(names) {
@@ -52,14 +52,15 @@ function entryBits(fields) {
 }
 
 /**
- * The settings of one build's Resolver, from the plug-in options (see index.d.ts of the plug-ins).
- * `defaults` are the host bundler's own choices, used where the user gave none.
+ * The settings of one build's Resolver, from the plug-in options (options.d.ts). `defaults` are
+ * the host bundler's own choices, used where the user gave none. Node.js rules (mode 2) default
+ * to the node condition, as Node does.
  */
 function resolverConfig(options = {}, defaults = {}) {
   const pick = (key) => (options[key] !== undefined ? options[key] : defaults[key]);
   const root = path.resolve(pick('root') ?? process.cwd());
-  const conditions = splitConditions(pick('conditions') ?? BROWSER_CONDITIONS);
   const mode = pick('mode') ?? 1;
+  const conditions = splitConditions(pick('conditions') ?? (mode === 2 ? ['node'] : BROWSER_CONDITIONS));
   const resolverOptions = {
     mode,
     packageExports: pick('packageExports') ?? true,
@@ -112,12 +113,6 @@ function existsOnDisk(p) {
   }
 }
 
-/**
- * Resolves `source` written in `parent` (undefined for an entry point, taken from `baseDir`).
- * Absolute file paths inside the project or on disk are asked as paths relative to the importer,
- * because a bundler-mode Resolver reads `/x` as relative to the project root; an entry point
- * (or a script of an HTML file) written without `./` is tried as a file first, as bundlers do.
- */
 /**
  * The disk questions of `watchTargets`, memoised for one build (the disk is taken as it was when
  * first asked): whether a path exists, the topmost missing directory of a missing path, and the
@@ -173,6 +168,12 @@ function watchMemo() {
   return { exists, missingTop, above };
 }
 
+/**
+ * Resolves `source` written in `parent` (undefined for an entry point, taken from `baseDir`).
+ * Absolute file paths inside the project or on disk are asked as paths relative to the importer,
+ * because a bundler-mode Resolver reads `/x` as relative to the project root; an entry point
+ * (or a script of an HTML file) written without `./` is tried as a file first, as bundlers do.
+ */
 function resolveRequest(resolver, config, { source, parent, specifierType, baseDir }) {
   const from = parent ?? path.join(baseDir ?? config.root, 'index');
   let filename = source;
@@ -181,8 +182,8 @@ function resolveRequest(resolver, config, { source, parent, specifierType, baseD
     if (file.startsWith(config.root + path.sep) || existsOnDisk(file) || existsOnDisk(path.dirname(file))) {
       filename = relativeSpecifier(path.dirname(from), source);
     }
-  } else if ((parent === undefined || parent.endsWith('.html')) && isBare(source) && existsOnDisk(path.resolve(path.dirname(from), source))) {
-    filename = './' + source;
+  } else if (parent === undefined || parent.endsWith('.html')) {
+    if (isBare(source) && existsOnDisk(path.resolve(path.dirname(from), source))) filename = './' + source;
   }
   const request = { filename, specifierType, parent: from };
   if (config.customConditions.length > 0) {
@@ -206,7 +207,10 @@ function describeError(error) {
     case 'ModuleNotFound':
       return `package not found: ${error.module}`;
     case 'ModuleEntryNotFound':
-      return `the "${error.field}" entry of package ${error.module} (${error.package_path}) names a missing file: ${error.entry_path}`;
+      return (
+        `the "${error.field}" entry of package ${error.module} (${error.package_path}) ` +
+        `names a missing file: ${error.entry_path}`
+      );
     case 'ModuleSubpathNotFound':
       return `package ${error.module} (${error.package_path}) has no file for ${error.path}`;
     case 'JsonError':

@@ -24,7 +24,9 @@ function packageName(source) {
 
 function matchesList(list, name, source) {
   const items = Array.isArray(list) ? list : [list];
-  return items.some((item) => (item instanceof RegExp ? item.test(source) || item.test(name) : item === name || item === source));
+  return items.some((item) =>
+    item instanceof RegExp ? item.test(source) || item.test(name) : item === name || item === source,
+  );
 }
 
 // Whether Vite would leave this dependency to Node's loader in a server environment.
