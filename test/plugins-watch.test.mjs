@@ -45,26 +45,24 @@ function write(root, files) {
   }
 }
 
-test('creating a file a cached answer depends on rebuilds with the new file', async () => {
+/**
+ * Writes the project, starts a watcher with `start(root, out, built, fail)` (which calls `built()`
+ * after each build and `fail(error)` on a build error, and resolves to its stop function), and
+ * walks the steps: each build's output must print the step's line before the next step's files
+ * are created. Resolves to the distinct lines printed.
+ */
+async function followSteps(start) {
   const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-')));
   const outDir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-out-')));
   write(root, FILES);
   const out = path.join(outDir, 'bundle.mjs');
-  const watcher = watch({
-    input: path.join(root, 'src/main.ts'),
-    output: { file: out, format: 'es' },
-    plugins: [varloRollup({ root })],
-    watch: { buildDelay: 50 },
-  });
   const printed = [];
+  let stop;
   try {
     await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`no rebuild with the new file; printed: ${printed}`)), 30000);
       let step = 0;
-      watcher.on('event', (event) => {
-        if (event.code === 'ERROR') reject(event.error);
-        if (event.code === 'BUNDLE_END') event.result.close();
-        if (event.code !== 'END') return;
+      const built = () => {
         const line = execFileSync(process.execPath, [out], { encoding: 'utf8' }).trim();
         printed.push(line);
         if (line !== STEPS[step].prints) return; // a rebuild before the last file of a step
@@ -75,58 +73,51 @@ test('creating a file a cached answer depends on rebuilds with the new file', as
         }
         // Let the watcher settle on the new build's paths before creating the next files.
         setTimeout(() => write(root, STEPS[step].create), 300);
-      });
+      };
+      start(root, out, built, reject).then((stopper) => {
+        stop = stopper;
+      }, reject);
     });
   } finally {
-    await watcher.close();
+    if (stop) await stop();
     fs.rmSync(root, { recursive: true, force: true });
     fs.rmSync(outDir, { recursive: true, force: true });
   }
-  assert.deepStrictEqual([...new Set(printed)], STEPS.map((s) => s.prints));
+  return [...new Set(printed)];
+}
+
+test('Rollup watch mode: creating a file a cached answer depends on rebuilds with the new file', async () => {
+  const printed = await followSteps(async (root, out, built, fail) => {
+    const watcher = watch({
+      input: path.join(root, 'src/main.ts'),
+      output: { file: out, format: 'es' },
+      plugins: [varloRollup({ root })],
+      watch: { buildDelay: 50 },
+    });
+    watcher.on('event', (event) => {
+      if (event.code === 'ERROR') fail(event.error);
+      if (event.code === 'BUNDLE_END') event.result.close();
+      if (event.code === 'END') built();
+    });
+    return () => watcher.close();
+  });
+  assert.deepStrictEqual(printed, STEPS.map((s) => s.prints));
 });
 
-test('esbuild watch mode rebuilds with a created file', async () => {
-  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-')));
-  const outDir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-watch-out-')));
-  write(root, FILES);
-  const out = path.join(outDir, 'bundle.mjs');
-  const printed = [];
-  let ctx;
-  try {
-    await new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no rebuild with the new file; printed: ${printed}`)), 30000);
-      let step = 0;
-      const onEnd = (result) => {
-        if (result.errors.length > 0) return reject(new Error(result.errors[0].text));
-        const line = execFileSync(process.execPath, [out], { encoding: 'utf8' }).trim();
-        printed.push(line);
-        if (line !== STEPS[step].prints) return;
-        step += 1;
-        if (step === STEPS.length) {
-          clearTimeout(timer);
-          return resolve();
-        }
-        setTimeout(() => write(root, STEPS[step].create), 300);
-      };
-      esbuild
-        .context({
-          entryPoints: ['src/main.ts'],
-          absWorkingDir: root,
-          bundle: true,
-          format: 'esm',
-          outfile: out,
-          logLevel: 'silent',
-          plugins: [varloEsbuild(), { name: 'end', setup: (build) => build.onEnd(onEnd) }],
-        })
-        .then((context) => {
-          ctx = context;
-          return context.watch();
-        }, reject);
+test('esbuild watch mode: creating a file an answer depends on rebuilds with the new file', async () => {
+  const printed = await followSteps(async (root, out, built, fail) => {
+    const onEnd = (result) => (result.errors.length > 0 ? fail(new Error(result.errors[0].text)) : built());
+    const context = await esbuild.context({
+      entryPoints: ['src/main.ts'],
+      absWorkingDir: root,
+      bundle: true,
+      format: 'esm',
+      outfile: out,
+      logLevel: 'silent',
+      plugins: [varloEsbuild(), { name: 'end', setup: (build) => build.onEnd(onEnd) }],
     });
-  } finally {
-    if (ctx) await ctx.dispose();
-    fs.rmSync(root, { recursive: true, force: true });
-    fs.rmSync(outDir, { recursive: true, force: true });
-  }
-  assert.deepStrictEqual([...new Set(printed)], STEPS.map((s) => s.prints));
+    await context.watch();
+    return () => context.dispose();
+  });
+  assert.deepStrictEqual(printed, STEPS.map((s) => s.prints));
 });
