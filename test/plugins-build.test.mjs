@@ -137,3 +137,49 @@ test('the Vite dev server serves optimized dependencies and varlo-resolved sourc
     await server.close();
   }
 });
+
+test('Vite: the development|production condition follows the mode; client and server conditions differ', async () => {
+  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-vite-mode-')));
+  const files = {
+    'package.json': JSON.stringify({
+      name: 'modes',
+      type: 'module',
+      imports: {
+        '#mode': { development: './src/dev.js', production: './src/prod.js' },
+        '#side': { node: './src/server.js', browser: './src/client.js' },
+      },
+    }),
+    'src/main.js': "import mode from '#mode';\nimport side from '#side';\nexport default mode + ' ' + side;\n",
+    'src/dev.js': "export default 'dev';",
+    'src/prod.js': "export default 'prod';",
+    'src/server.js': "export default 'server';",
+    'src/client.js': "export default 'client';",
+  };
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), text);
+  }
+  const options = (extra) => ({ ...viteOptions(extra), root });
+  try {
+    const lib = { entry: 'src/main.js', formats: ['es'], fileName: 'main' };
+    const client = await vite.build(options({ build: { write: false, minify: false, lib } }));
+    assert.match((Array.isArray(client) ? client[0] : client).output[0].code, /prod[\s\S]*client/);
+    const server = await vite.build(options({ build: { write: false, minify: false, ssr: 'src/main.js' } }));
+    assert.match((Array.isArray(server) ? server[0] : server).output[0].code, /prod[\s\S]*server/);
+    // vite build sets NODE_ENV=production for the process, which Vite's own dev server would obey.
+    const nodeEnv = process.env.NODE_ENV;
+    process.env.NODE_ENV = 'development';
+    const dev = await vite.createServer(options({ server: { middlewareMode: true, ws: false, watch: null } }));
+    try {
+      const { code } = await dev.transformRequest('/src/main.js');
+      assert.match(code, /"\/src\/dev\.js"/);
+      assert.match(code, /"\/src\/client\.js"/);
+    } finally {
+      await dev.close();
+      if (nodeEnv === undefined) delete process.env.NODE_ENV;
+      else process.env.NODE_ENV = nodeEnv;
+    }
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
