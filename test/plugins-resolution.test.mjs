@@ -164,3 +164,10 @@ test('options choose the conditions: node instead of browser', async () => {
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('esbuild keeps the URLs varlo has no scheme for (data:)', async () => {
+  const file = path.join(dir, 'src', 'data-url.js');
+  fs.writeFileSync(file, "import value from 'data:text/javascript,export default \"from a data URL\"';\nconsole.log(value);\n");
+  const result = await esbuildBuild('src/data-url.js');
+  assert.match(result.outputFiles[0].text, /from a data URL/);
+});

@@ -74,6 +74,8 @@ function varlo(options = {}) {
         const targets = watchTargets(result, memo);
         const watch = { watchFiles: targets.files, watchDirs: targets.dirs };
         if (result.error !== undefined) {
+          // URLs of schemes varlo does not know (data:, https:) are esbuild's to judge.
+          if (result.error.type === 'UnknownScheme') return undefined;
           const text = errorMessage(args.path, parent, result.error);
           // Unresolved packages are left to the runtime with a warning; paths are errors.
           if (isBare(args.path)) return { path: args.path, external: true, warnings: [{ text }], ...watch };

@@ -40,8 +40,9 @@ async function transformMacros(ctx, id, code) {
 
 /**
  * Builds the plug-in. `host` adapts it to Vite: `name`, `enforce`, `configFor(ctx)` returning the
- * resolver settings of the calling build (environment), `keyFor(ctx)` naming that build, and
- * `defer(ctx, source, importer, result)` returning true for answers the host keeps for itself.
+ * resolver settings of the calling build (environment), `keyFor(ctx)` naming that build,
+ * `skip(ctx, source, importer)` true for imports the host answers unasked, and
+ * `defer(ctx, source, importer, result)` true for answers the host keeps for itself.
  */
 function createRollupPlugin(options = {}, host = {}) {
   const baseConfig = host.configFor ? undefined : resolverConfig(options);
