@@ -1,0 +1,74 @@
+'use strict';
+// The plug-ins' record of what each transformed file's macros produced and depend on.
+const test = require('node:test');
+const assert = require('node:assert');
+
+const { MacroOutputs, createMatches, cssId, assetId, parseVirtualId, virtualImports, assetModuleCode } = require('../lib/macro_outputs.js');
+
+function report({ css = '', assets = [], fileChange = [], fileCreate = [] } = {}) {
+  return { css, assets, invalidations: { fileChange, fileCreate, env: [], startup: false, build: false } };
+}
+
+test('creation conditions match the files whose creation meets them', () => {
+  const cases = [
+    [{ filePath: '/p/a.json' }, '/p/a.json', true],
+    [{ filePath: '/p/a.json' }, '/p/b.json', false],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/p/src/package.json', true],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/p/package.json', true],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/package.json', true],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src' }, '/p/src/package.json', true],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/p/src/deeper/package.json', false],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/p/sr/package.json', false],
+    [{ fileName: 'package.json', aboveFilePath: '/p/src/x.js' }, '/p/src/my-package.json', false],
+    [{ fileName: 'node_modules/lib', aboveFilePath: '/p/src/x.js' }, '/p/node_modules/lib', true],
+    [{ glob: '/p/pages/**/*.md' }, '/p/pages/a.md', true],
+    [{ glob: '/p/pages/**/*.md' }, '/p/pages/x/y/a.md', true],
+    [{ glob: '/p/pages/**/*.md' }, '/p/pages/a.mdx', false],
+    [{ glob: '/p/pages/*.md' }, '/p/pages/x/a.md', false],
+    [{ glob: '/p/locale/**' }, '/p/locale/de/x.js', true],
+    [{ glob: '/p/locale/**' }, '/p/locales/x.js', false],
+    [{ glob: '/p/{a,b}/?.js' }, '/p/b/x.js', true],
+    [{ glob: '/p/{a,b}/?.js' }, '/p/c/x.js', false],
+    [{ glob: '/p/{a,b}/?.js' }, '/p/a/xy.js', false],
+    [{ glob: '/p/[a-c].js' }, '/p/b.js', true],
+    [{ glob: '/p/[!a-c].js' }, '/p/b.js', false],
+    [{ glob: '/p/a+b(1).js' }, '/p/a+b(1).js', true],
+    [{ glob: '/p/\\*.js' }, '/p/*.js', true],
+    [{ glob: '/p/\\*.js' }, '/p/x.js', false],
+  ];
+  for (const [condition, file, expected] of cases) {
+    assert.strictEqual(createMatches(condition, file), expected, `${JSON.stringify(condition)} ${file}`);
+  }
+});
+
+test('a changed dependency names every file whose macros depend on it, and only while they do', () => {
+  const outputs = new MacroOutputs();
+  outputs.set('/p/a.js', report({ fileChange: ['/p/m.mjs', '/p/data.json'] }));
+  outputs.set('/p/b.js', report({ fileChange: ['/p/m.mjs'], fileCreate: [{ glob: '/p/pages/*.md' }] }));
+  assert.deepStrictEqual(outputs.affectedBy('/p/m.mjs').sort(), ['/p/a.js', '/p/b.js']);
+  assert.deepStrictEqual(outputs.affectedBy('/p/data.json'), ['/p/a.js']);
+  assert.deepStrictEqual(outputs.affectedBy('/p/pages/new.md'), ['/p/b.js']);
+  assert.deepStrictEqual(outputs.affectedBy('/p/other.json'), []);
+  // The next transform of a.js no longer reads data.json; b.js lost its macros.
+  outputs.set('/p/a.js', report({ fileChange: ['/p/m.mjs'] }));
+  outputs.set('/p/b.js', undefined);
+  assert.deepStrictEqual(outputs.affectedBy('/p/data.json'), []);
+  assert.deepStrictEqual(outputs.affectedBy('/p/m.mjs'), ['/p/a.js']);
+  assert.deepStrictEqual(outputs.affectedBy('/p/pages/new.md'), []);
+  assert.strictEqual(outputs.get('/p/b.js'), undefined);
+});
+
+test('virtual ids name their file and asset, and the imports and modules are real JavaScript', async () => {
+  const file = '/p/src/we?ird&name.js';
+  assert.deepStrictEqual(parseVirtualId(cssId(file)), { kind: 'css', file });
+  assert.deepStrictEqual(parseVirtualId(assetId(file, 2, 'a&b')), { kind: 'asset', file, index: 2 });
+  for (const id of ['/p/src/a.js', 'a.css', '\0varlo-macro-css:/p/a.js', '\0varlo-macro-asset:/p/a.js?index=x']) {
+    assert.strictEqual(parseVirtualId(id), undefined, id);
+  }
+  const r = report({ css: '.a{}', assets: [{ type: 'svg', content: '<svg/>' }] });
+  assert.strictEqual(virtualImports(file, r, { css: true }), `import ${JSON.stringify(cssId(file))};\nimport ${JSON.stringify(assetId(file, 0, 'svg'))};\n`);
+  assert.strictEqual(virtualImports(file, r, { css: false }), `import ${JSON.stringify(assetId(file, 0, 'svg'))};\n`);
+  const code = assetModuleCode({ type: 'svg', content: '<svg>\u2028"</svg>' });
+  const module = await import(`data:text/javascript,${encodeURIComponent(code)}`);
+  assert.deepStrictEqual({ ...module }, { default: '<svg>\u2028"</svg>', type: 'svg' });
+});
