@@ -2,16 +2,48 @@
 // What the macros of each transformed file produced (assets) and depend on (invalidations), kept
 // by a bundler plug-in for one build or one watch session: the virtual modules the transformed
 // file imports, the CSS of a build, and which files to transform again when a dependency changes.
+const fs = require('fs');
 const path = require('path');
 
 const CSS_PREFIX = '\0varlo-macro-css:';
 const ASSET_PREFIX = '\0varlo-macro-asset:';
 
-/** The plain-object form of a file's reports, small enough to travel in a bundler's module meta. */
+// Tells one process from the next, for conditions that hold until the bundler starts again.
+const STARTUP = `${process.pid}:${Date.now()}`;
+
+function mtimeOf(file) {
+  const stat = fs.statSync(file, { throwIfNoEntry: false });
+  return stat === undefined ? -1 : stat.mtimeMs;
+}
+
+/**
+ * The plain-object form of a file's reports, small enough to travel (as JSON) in a bundler's
+ * module cache: the CSS joined, the other assets, the conditions, and what they looked like now.
+ */
 function reportOf(runner) {
   const css = runner.assets.filter((a) => a.type === 'css').map((a) => a.content);
   const others = runner.assets.filter((a) => a.type !== 'css');
-  return { css: css.join(''), assets: others, invalidations: runner.invalidations };
+  const { invalidations } = runner;
+  return {
+    css: css.join(''),
+    assets: others,
+    invalidations,
+    seen: {
+      mtimes: invalidations.fileChange.map(mtimeOf),
+      env: invalidations.env.map((name) => process.env[name] ?? null),
+      startup: STARTUP,
+    },
+  };
+}
+
+/** Whether a transform kept from an earlier build must run again before it is used. */
+function isStale(report) {
+  const { invalidations, seen } = report;
+  if (invalidations.build) return true;
+  if (invalidations.startup && seen.startup !== STARTUP) return true;
+  if (invalidations.env.some((name, i) => (process.env[name] ?? null) !== seen.env[i])) return true;
+  if (invalidations.fileChange.some((file, i) => mtimeOf(file) !== seen.mtimes[i])) return true;
+  return invalidations.fileCreate.some((c) => c.filePath !== undefined && fs.existsSync(c.filePath));
 }
 
 function cssId(file) {
@@ -152,6 +184,7 @@ function globRegExp(glob) {
 module.exports = {
   MacroOutputs,
   reportOf,
+  isStale,
   cssId,
   assetId,
   parseVirtualId,

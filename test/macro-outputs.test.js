@@ -72,3 +72,47 @@ test('virtual ids name their file and asset, and the imports and modules are rea
   const module = await import(`data:text/javascript,${encodeURIComponent(code)}`);
   assert.deepStrictEqual({ ...module }, { default: '<svg>\u2028"</svg>', type: 'svg' });
 });
+
+test('a kept transform is stale once a condition it reported is met', () => {
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const { reportOf, isStale } = require('../lib/macro_outputs.js');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-stale-'));
+  const data = path.join(dir, 'data.json');
+  const later = path.join(dir, 'later.json');
+  try {
+    fs.writeFileSync(data, '{}');
+    const runnerWith = (changes) => ({
+      assets: [],
+      invalidations: { fileChange: [], fileCreate: [], env: [], startup: false, build: false, ...changes },
+    });
+    process.env.VARLO_STALE_TEST = 'a';
+    const cases = [
+      ['nothing reported', {}, () => {}, false],
+      ['a read file is touched', { fileChange: [data] }, () => fs.utimesSync(data, new Date(), new Date(Date.now() + 5000)), true],
+      ['a read file is deleted', { fileChange: [data] }, () => fs.rmSync(data), true],
+      ['an awaited file appears', { fileCreate: [{ filePath: later }] }, () => fs.writeFileSync(later, ''), true],
+      ['an env variable changes', { env: ['VARLO_STALE_TEST'] }, () => (process.env.VARLO_STALE_TEST = 'b'), true],
+      ['an env variable is removed', { env: ['VARLO_STALE_TEST'] }, () => delete process.env.VARLO_STALE_TEST, true],
+      ['an unset env variable stays unset', { env: ['VARLO_STALE_UNSET'] }, () => {}, false],
+      ['every start, same process', { startup: true }, () => {}, false],
+    ];
+    for (const [label, reported, act, expected] of cases) {
+      fs.writeFileSync(data, '{}');
+      fs.rmSync(later, { force: true });
+      process.env.VARLO_STALE_TEST = 'a';
+      const report = JSON.parse(JSON.stringify(reportOf(runnerWith(reported))));
+      assert.strictEqual(isStale(report), false, `${label}: fresh at first`);
+      act();
+      assert.strictEqual(isStale(report), expected, label);
+    }
+    assert.strictEqual(isStale(reportOf(runnerWith({ build: true }))), true, 'every build');
+    const previousProcess = reportOf(runnerWith({ startup: true }));
+    previousProcess.seen.startup = 'another process';
+    assert.strictEqual(isStale(previousProcess), true, 'every start, next process');
+  } finally {
+    delete process.env.VARLO_STALE_TEST;
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
