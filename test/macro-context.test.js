@@ -260,3 +260,53 @@ test('a changed macro module, or a changed file it imports, runs its new code in
   assert.strictEqual((await run(count)).code, 'export const n = 1;\n');
   assert.strictEqual((await run(count)).code, 'export const n = 2;\n');
 });
+
+test('the declarations type a macro library and the runner, and refuse wrong reports', () => {
+  const ts = require('./corpus/node_modules/typescript');
+  const index = JSON.stringify(path.join(__dirname, '..', 'index'));
+  const good = `import { createMacroRunner, transform, Type, type MacroContext } from ${index};
+export function style(this: MacroContext, styles: Record<string, string>): string {
+  this.addAsset({ type: 'css', content: Object.values(styles).join('') });
+  this.invalidateOnFileChange('/a.json');
+  this.invalidateOnFileCreate({ glob: '/p/**' });
+  this.invalidateOnFileCreate({ fileName: 'package.json', aboveFilePath: '/p/a.js' });
+  this.invalidateOnEnvChange('NODE_ENV');
+  this.invalidateOnStartup();
+  this.invalidateOnBuild();
+  return '';
+}
+const runner = createMacroRunner('/p/a.js', {
+  projectRoot: '/p',
+  onAsset: (asset) => asset.content.length,
+  onInvalidation: (report) => (report.type === 'fileCreate' ? report.create : report.type),
+});
+const css: string[] = runner.assets.filter((a) => a.type === 'css').map((a) => a.content);
+const files: string[] = runner.invalidations.fileChange;
+const flags: boolean[] = [runner.invalidations.startup, runner.invalidations.build];
+transform(Type.JS, '/p/a.js', '', runner).then(({ code }) => [code, css, files, flags]);
+`;
+  const bad = `import { createMacroRunner, type MacroContext } from ${index};
+export function f(this: MacroContext) {
+  this.addAsset({ type: 'css' });
+  this.invalidateOnFileCreate({ path: '/a' });
+  this.invalidateOnFileChange(1);
+}
+createMacroRunner('/a.js', { onAsset: 1 });
+`;
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'varlo-types-'));
+  try {
+    const check = (text) => {
+      const file = path.join(dir, `c${Math.random().toString(36).slice(2)}.ts`);
+      fs.writeFileSync(file, text);
+      const options = { strict: true, noEmit: true, module: ts.ModuleKind.Node16, moduleResolution: ts.ModuleResolutionKind.Node16, target: ts.ScriptTarget.ES2022, types: [] };
+      const program = ts.createProgram([file], options);
+      return ts.getPreEmitDiagnostics(program).map((d) => ts.flattenDiagnosticMessageText(d.messageText, '\n'));
+    };
+    assert.deepStrictEqual(check(good), []);
+    const errors = check(bad);
+    assert.strictEqual(errors.length, 4, errors.join('\n'));
+    assert.match(errors.join('\n'), /content/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
