@@ -102,12 +102,15 @@ function loadMacroModule(url, resolver, record) {
   let entry = loaded.get(file);
   if (entry === undefined || !unchanged(entry.stamps)) {
     const deps = dependenciesOf(file, resolver);
-    const watched = [file, ...deps.fileChange];
-    for (const condition of deps.fileCreate) if (condition.filePath !== undefined) watched.push(condition.filePath);
+    // Installed packages are never loaded again, so their files need no watching here.
+    const watched = [file, ...deps.fileChange].filter((f) => !isInstalled(f));
+    for (const condition of deps.fileCreate) {
+      if (condition.filePath !== undefined && !isInstalled(condition.filePath)) watched.push(condition.filePath);
+    }
     const version = entry === undefined ? 0 : ++lastVersion;
     if (version !== 0) {
       // CommonJS files are cached by file name, whatever the URL.
-      for (const f of watched) if (!isInstalled(f)) delete require.cache[f];
+      for (const f of watched) delete require.cache[f];
       installReloadHooks();
     }
     entry = { stamps: new Map(watched.map((f) => [f, stampOf(f)])), version, deps };
