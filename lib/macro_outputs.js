@@ -74,12 +74,24 @@ function assetModuleCode(asset) {
   return `export const type = ${JSON.stringify(asset.type)};\nexport default ${JSON.stringify(asset.content)};\n`;
 }
 
-/** Import statements for the virtual modules of a report; `css` says whether CSS is imported too. */
+/**
+ * Import statements for the virtual modules of a report; `css` says whether CSS is imported too.
+ * The specifiers are the ids without their leading NUL, which `resolveVirtual` adds back.
+ */
 function virtualImports(file, report, { css }) {
   const ids = [];
   if (css && report.css !== '') ids.push(cssId(file));
   report.assets.forEach((asset, index) => ids.push(assetId(file, index, asset.type)));
-  return ids.map((id) => `import ${JSON.stringify(id)};\n`).join('');
+  return ids.map((id) => `import ${JSON.stringify(id.slice(1))};\n`).join('');
+}
+
+/** The id of a virtual module imported by `virtualImports`, or undefined for any other specifier. */
+function resolveVirtual(source) {
+  if (source.startsWith(CSS_PREFIX.slice(1)) || source.startsWith(ASSET_PREFIX.slice(1))) {
+    const id = `\0${source}`;
+    if (parseVirtualId(id) !== undefined) return id;
+  }
+  return undefined;
 }
 
 /**
@@ -190,5 +202,6 @@ module.exports = {
   parseVirtualId,
   assetModuleCode,
   virtualImports,
+  resolveVirtual,
   createMatches,
 };

@@ -3,7 +3,16 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { MacroOutputs, createMatches, cssId, assetId, parseVirtualId, virtualImports, assetModuleCode } = require('../lib/macro_outputs.js');
+const {
+  MacroOutputs,
+  createMatches,
+  cssId,
+  assetId,
+  parseVirtualId,
+  virtualImports,
+  resolveVirtual,
+  assetModuleCode,
+} = require('../lib/macro_outputs.js');
 
 function report({ css = '', assets = [], fileChange = [], fileCreate = [] } = {}) {
   return { css, assets, invalidations: { fileChange, fileCreate, env: [], startup: false, build: false } };
@@ -66,8 +75,15 @@ test('virtual ids name their file and asset, and the imports and modules are rea
     assert.strictEqual(parseVirtualId(id), undefined, id);
   }
   const r = report({ css: '.a{}', assets: [{ type: 'svg', content: '<svg/>' }] });
-  assert.strictEqual(virtualImports(file, r, { css: true }), `import ${JSON.stringify(cssId(file))};\nimport ${JSON.stringify(assetId(file, 0, 'svg'))};\n`);
-  assert.strictEqual(virtualImports(file, r, { css: false }), `import ${JSON.stringify(assetId(file, 0, 'svg'))};\n`);
+  const specifiers = (code) => [...code.matchAll(/^import ("[^"]*");$/gm)].map((m) => JSON.parse(m[1]));
+  const both = specifiers(virtualImports(file, r, { css: true }));
+  assert.deepStrictEqual(both.map(resolveVirtual), [cssId(file), assetId(file, 0, 'svg')]);
+  assert.ok(both.every((s) => !s.includes('\0')), 'specifiers a browser URL can carry');
+  assert.deepStrictEqual(specifiers(virtualImports(file, r, { css: false })).map(resolveVirtual), [assetId(file, 0, 'svg')]);
+  assert.strictEqual(virtualImports(file, report(), { css: true }), '');
+  for (const source of ['./a.css', 'varlo-macro-css:/p/a.js', '\0varlo-macro-css:/p/a.js.css']) {
+    assert.strictEqual(resolveVirtual(source), undefined, source);
+  }
   const code = assetModuleCode({ type: 'svg', content: '<svg>\u2028"</svg>' });
   const module = await import(`data:text/javascript,${encodeURIComponent(code)}`);
   assert.deepStrictEqual({ ...module }, { default: '<svg>\u2028"</svg>', type: 'svg' });
