@@ -5,4 +5,4 @@ const { loadBinding } = require('./lib/load-binding.js');
 const binding = loadBinding();
 
 module.exports = binding;
-module.exports.createMacroRunner = require('./lib/macro_runner.js').createMacroRunner;
+module.exports.createMacroRunner = require('./lib/macro-runner.js').createMacroRunner;

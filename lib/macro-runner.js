@@ -1,8 +1,8 @@
 'use strict';
 // The ready-made macro runner: runs macros in this Node process with a macro context as `this`.
 const path = require('path');
-const { createMacroContext } = require('./macro_context.js');
-const { macroModuleUrl, loadMacroModule } = require('./macro_module_loader.js');
+const { createMacroContext } = require('./macro-context.js');
+const { macroModuleUrl, loadMacroModule } = require('./macro-module-loader.js');
 
 function messageOf(error) {
   if (error instanceof Error) return error.message;

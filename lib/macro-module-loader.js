@@ -89,7 +89,7 @@ function installReloadHooks() {
   hooksInstalled = true;
   const { register } = require('module');
   // Without module hooks (Node before 20.6) only the macro module itself is reloaded.
-  if (typeof register === 'function') register(pathToFileURL(path.join(__dirname, 'macro_reload_hooks.mjs')).href);
+  if (typeof register === 'function') register(pathToFileURL(path.join(__dirname, 'macro-reload-hooks.mjs')).href);
 }
 
 /**
