@@ -258,10 +258,75 @@ export declare function transform(
   macroRunner: MacroRunner,
 ): Promise<TransformResult>;
 
+/** What a macro produced besides its value, for the bundler to emit (for example CSS rules). */
+export interface MacroAsset {
+  /** The kind of content, for example "css". */
+  type: string;
+  content: string;
+}
+
+/** The conditions under which the macros' results go stale; every path is absolute. */
+export interface MacroInvalidations {
+  /** Files whose change or deletion re-runs the macros: the macro modules, what they import, and what the macros reported. */
+  fileChange: string[];
+  fileCreate: FileCreateInvalidation[];
+  /** Environment variables the macros read. */
+  env: string[];
+  /** Re-run on every start of the bundler. */
+  startup: boolean;
+  /** Re-run on every build. */
+  build: boolean;
+}
+
+/** One report, as `onInvalidation` hears it. */
+export type MacroInvalidation =
+  | { type: 'fileChange'; path: string }
+  | { type: 'fileCreate'; create: FileCreateInvalidation }
+  | { type: 'env'; name: string }
+  | { type: 'startup' }
+  | { type: 'build' };
+
+/**
+ * The `this` of a macro run by `createMacroRunner`. Each method throws a `TypeError` on bad
+ * arguments, which fails the macro. Relative paths are taken from the working directory.
+ */
+export interface MacroContext {
+  /** Adds an asset (`type` a non-empty string, `content` a string). */
+  addAsset(asset: MacroAsset): void;
+  /** Re-runs the macros when this file changes or is deleted. */
+  invalidateOnFileChange(path: string): void;
+  /** Re-runs the macros when a matching file is created. */
+  invalidateOnFileCreate(condition: FileCreateInvalidation): void;
+  /** Re-runs the macros when this environment variable changes. */
+  invalidateOnEnvChange(name: string): void;
+  /** Re-runs the macros on every start of the bundler. */
+  invalidateOnStartup(): void;
+  /** Re-runs the macros on every build. */
+  invalidateOnBuild(): void;
+}
+
+export interface MacroRunnerOptions {
+  /** Root for the dependency walk of the macro modules; defaults to the directory of the file. */
+  projectRoot?: string;
+  /** Hears each asset as it is added. */
+  onAsset?: (asset: MacroAsset) => void;
+  /** Hears each new condition (each is reported once per runner). */
+  onInvalidation?: (invalidation: MacroInvalidation) => void;
+}
+
+/** The ready-made runner, with what its macros reported so far. */
+export interface NodeMacroRunner extends MacroRunner {
+  /** The assets in the order they were added. */
+  readonly assets: MacroAsset[];
+  readonly invalidations: MacroInvalidations;
+}
+
 /**
  * A macro runner that runs macros in this Node process: each macro module is loaded with
  * `import()`, resolved from the directory of `filename` (the file being transformed), and the
- * named export is called with the arguments (its promise is awaited). Rejects with kind 1 when
- * the module cannot be loaded and kind 2 when the export is missing or throws.
+ * named export is called with a `MacroContext` as `this` and the arguments (its promise is
+ * awaited). A module that changed on disk since it was loaded, or whose imports changed, is loaded
+ * afresh. Rejects with kind 1 when the module cannot be loaded and kind 2 when the export is
+ * missing or throws.
  */
-export declare function createMacroRunner(filename: string): MacroRunner;
+export declare function createMacroRunner(filename: string, options?: MacroRunnerOptions): NodeMacroRunner;
