@@ -435,7 +435,7 @@ bool Lexer::skip_block_comment(std::uint32_t start) {
     }
     if (stop + 1 < n && text_[stop + 1] == '/') {
       pos_ = stop + 2;
-      add_comment(CommentKind::BLOCK, start, pos_, start + 2, stop, has_break);
+      add_comment(CommentKind::Block, start, pos_, start + 2, stop, has_break);
       if (has_break) tok_.nl_before = true;
       return true;
     }
@@ -456,7 +456,7 @@ void Lexer::skip_line_comment(std::uint32_t start, std::uint32_t text_start) {
     ++p;
   }
   pos_ = p;
-  add_comment(CommentKind::LINE, start, p, text_start, p, false);
+  add_comment(CommentKind::Line, start, p, text_start, p, false);
 }
 
 void Lexer::skip_trivia() {

@@ -181,7 +181,7 @@ TEST(LexerComments, LeadingAndTrailingKeys) {
   auto lead_a = store.leading(1 + 8);
   ASSERT_EQ(lead_a.size(), 1u);
   EXPECT_EQ(lead_a[0].text, " lead");
-  EXPECT_EQ(lead_a[0].kind, CommentKind::LINE);
+  EXPECT_EQ(lead_a[0].kind, CommentKind::Line);
   auto trail = store.trailing(1 + 10);
   ASSERT_EQ(trail.size(), 1u);
   EXPECT_EQ(trail[0].text, " trail ");
