@@ -31,7 +31,7 @@ std::unique_ptr<Input> load(const std::string& relative, SourceType type) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto input = std::make_unique<Input>();
   input->bytes = text.size();
-  auto file = input->registry.add(path, SourceNameKind::REAL_PATH, std::move(text));
+  auto file = input->registry.add(path, SourceNameKind::RealPath, std::move(text));
   if (!file || input->bytes == 0) return nullptr;
   auto program = parse_program(**file, input->cx, ParseOptions::for_type(type), &input->comments);
   if (!program) return nullptr;

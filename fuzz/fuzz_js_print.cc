@@ -22,7 +22,7 @@ struct Printed {
 Printed parse_and_print(const std::string& text, SourceType type, ParseGoal goal) {
   Printed out;
   SourceRegistry reg;
-  auto file = reg.add("fuzz.js", SourceNameKind::REAL_PATH, text);
+  auto file = reg.add("fuzz.js", SourceNameKind::RealPath, text);
   if (!file) return out;
   AstContext cx;
   CommentStore comments;

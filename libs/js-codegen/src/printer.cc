@@ -215,7 +215,7 @@ bool PendingComments::has_untaken_breaking_leading(Pos key) {
   for (std::size_t i = lower(key); i < keys_.size() && keys_[i] == key; ++i) {
     const Entry& e = entries_[i];
     if (e.side == LEADING && !e.taken &&
-        (e.comment.kind == CommentKind::LINE || e.comment.has_line_break)) {
+        (e.comment.kind == CommentKind::Line || e.comment.has_line_break)) {
       return true;
     }
   }
@@ -240,7 +240,7 @@ bool Printer::followed_by_line_break(const Comment& c) const {
 }
 
 void Printer::write_comment(const Comment& c, bool own_line) {
-  if (c.kind == CommentKind::LINE) {
+  if (c.kind == CommentKind::Line) {
     if (!line_start_ && !own_line) space();
     mark(c.span.start);
     text("//");
@@ -556,7 +556,7 @@ void Printer::statement_inner(const Node* n) {
       if (s->is_directive && s->expr->kind == NodeKind::StrLit) {
         str_lit(*s->expr->as<StrLit>());
       } else {
-        expr_statement_value(s->expr, NONE, StatementStart::STATEMENT);
+        expr_statement_value(s->expr, NONE, StatementStart::Statement);
       }
       semicolon();
       return;
@@ -774,7 +774,7 @@ void Printer::statement_inner(const Node* n) {
           mark(s->init->span.start);
           var_decl(*s->init->as<VarDecl>(), FORBID_IN);
         } else {
-          expr_statement_value(s->init, FORBID_IN, StatementStart::FOR_INIT);
+          expr_statement_value(s->init, FORBID_IN, StatementStart::ForInit);
         }
       }
       semicolon();
@@ -815,9 +815,8 @@ void Printer::statement_inner(const Node* n) {
           const bool async_ident = is_of && !n->as<ForOfStmt>()->is_await &&
                                    left->kind == NodeKind::Ident &&
                                    left->as<Ident>()->name.is("async");
-          expr_statement_value(
-              left, FORBID_IN,
-              async_ident ? StatementStart::FOR_OF_ASYNC : StatementStart::FOR_INIT);
+          expr_statement_value(left, FORBID_IN,
+                               async_ident ? StatementStart::ForOfAsync : StatementStart::ForInit);
         }
       }
       space();
@@ -867,7 +866,7 @@ void Printer::statement_inner(const Node* n) {
       word("default");
       space();
       need(s->expr, "expression", s);
-      if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::EXPORT_DEFAULT);
+      if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::ExportDefault);
       semicolon();
       return;
     }
@@ -922,7 +921,7 @@ void Printer::statement_inner(const Node* n) {
         return;
       }
       // An expression where a statement is expected (a pass replaced a statement by one).
-      expr_statement_value(n, NONE, StatementStart::STATEMENT);
+      expr_statement_value(n, NONE, StatementStart::Statement);
       semicolon();
       return;
   }

@@ -414,21 +414,21 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
     switch (first->kind) {
       case NodeKind::ObjectExpr:
       case NodeKind::ObjectPattern:
-        wrap = where == StatementStart::STATEMENT || where == StatementStart::ARROW_BODY;
+        wrap = where == StatementStart::Statement || where == StatementStart::ArrowBody;
         break;
       case NodeKind::FunctionExpr:
       case NodeKind::ClassExpr:
-        wrap = where == StatementStart::STATEMENT || where == StatementStart::EXPORT_DEFAULT;
+        wrap = where == StatementStart::Statement || where == StatementStart::ExportDefault;
         break;
       case NodeKind::Ident:
         // `let [` starts a declaration; `let` also cannot start a for-in/of head.
-        wrap = (where == StatementStart::STATEMENT || where == StatementStart::FOR_INIT ||
-                where == StatementStart::FOR_OF_ASYNC) &&
+        wrap = (where == StatementStart::Statement || where == StatementStart::ForInit ||
+                where == StatementStart::ForOfAsync) &&
                is_ident_named(first, "let");
         break;
       case NodeKind::StrLit:
         // A string statement in a directive prologue would become a directive.
-        wrap = where == StatementStart::STATEMENT && first == n && prologue_;
+        wrap = where == StatementStart::Statement && first == n && prologue_;
         break;
         VARLO_JS_CASES(
             Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
@@ -458,7 +458,7 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
         break;
     }
   }
-  if (where == StatementStart::FOR_OF_ASYNC) wrap = true;
+  if (where == StatementStart::ForOfAsync) wrap = true;
   if (wrap) {
     punct("(");
     if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern) {
@@ -469,8 +469,8 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
     punct(")");
     return;
   }
-  const Prec min = where == StatementStart::ARROW_BODY ? Prec::ASSIGN : Prec::LOWEST;
-  if (where == StatementStart::FOR_INIT || where == StatementStart::FOR_OF_ASYNC) {
+  const Prec min = where == StatementStart::ArrowBody ? Prec::ASSIGN : Prec::LOWEST;
+  if (where == StatementStart::ForInit || where == StatementStart::ForOfAsync) {
     if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern ||
         n->kind == NodeKind::AssignPattern) {
       pattern(n);
@@ -1251,7 +1251,7 @@ void Printer::arrow(const ArrowFunction& a, unsigned flags) {
     leading_comments(b, false);
     block_body(b->body, b->span, true);
   } else {
-    expr_statement_value(a.body, flags, StatementStart::ARROW_BODY);
+    expr_statement_value(a.body, flags, StatementStart::ArrowBody);
   }
 }
 

@@ -58,11 +58,11 @@ enum ExprFlags : unsigned {
 
 // Where an expression starts, for the tokens it may not start with there.
 enum class StatementStart : std::uint8_t {
-  STATEMENT,       // an expression statement: not `{`, `function`, `class`, `let [`
-  ARROW_BODY,      // an arrow's expression body: not `{`
-  EXPORT_DEFAULT,  // after `export default`: not `function` or `class`
-  FOR_INIT,        // a for head: not `let`
-  FOR_OF_ASYNC,    // the identifier `async` as a for-of target
+  Statement,      // an expression statement: not `{`, `function`, `class`, `let [`
+  ArrowBody,      // an arrow's expression body: not `{`
+  ExportDefault,  // after `export default`: not `function` or `class`
+  ForInit,        // a for head: not `let`
+  ForOfAsync,     // the identifier `async` as a for-of target
 };
 
 // The comments of one print, in key order, with the marks of those already written. Printing

@@ -30,7 +30,7 @@ struct Printed {
 Printed print(const std::string& text, SourceType type) {
   Printed out;
   SourceRegistry reg;
-  auto file = reg.add("in", SourceNameKind::REAL_PATH, text);
+  auto file = reg.add("in", SourceNameKind::RealPath, text);
   AstContext cx;
   CommentStore comments;
   auto program = parse_program(**file, cx, ParseOptions::for_type(type), &comments);

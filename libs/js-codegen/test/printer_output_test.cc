@@ -12,7 +12,7 @@ namespace {
 std::string reprint(std::string_view text, SourceType type = SourceType::JS,
                     bool declaration_file = false) {
   SourceRegistry reg;
-  auto file = reg.add("/p/in.js", SourceNameKind::REAL_PATH, std::string(text));
+  auto file = reg.add("/p/in.js", SourceNameKind::RealPath, std::string(text));
   AstContext cx;
   CommentStore comments;
   ParseOptions options = ParseOptions::for_type(type);
@@ -159,7 +159,7 @@ TEST(PrinterOutput, DeclarationFileDefaultExportHasNoDeclare) {
 
 TEST(PrinterOutput, MappingsPointAtNodeStarts) {
   SourceRegistry reg;
-  auto file = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, "let  a =\n  b;");
+  auto file = *reg.add("/p/in.js", SourceNameKind::RealPath, "let  a =\n  b;");
   AstContext cx;
   auto program = parse_program(*file, cx, ParseOptions::for_type(SourceType::JS));
   ASSERT_TRUE(program);
@@ -190,7 +190,7 @@ TEST(PrinterOutput, RewrittenTreePrintsAndMapsOnlyInputCode) {
       "const a = m(1); // keep\n"
       "const f = m(2);\n"
       "b();\n";
-  auto file = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, text);
+  auto file = *reg.add("/p/in.js", SourceNameKind::RealPath, text);
   AstContext cx;
   CommentStore comments;
   auto parsed = parse_program(*file, cx, ParseOptions::for_type(SourceType::JS), &comments);

@@ -35,7 +35,7 @@ ParseOptions options_for(SourceType type, ParseGoal goal) {
 Printed parse_and_print(const std::string& text, const ParseOptions& options, bool twice = false) {
   Printed out;
   SourceRegistry reg;
-  auto file = reg.add("input", SourceNameKind::REAL_PATH, text);
+  auto file = reg.add("input", SourceNameKind::RealPath, text);
   if (!file) return out;
   AstContext cx;
   CommentStore comments;

@@ -41,14 +41,14 @@ TEST(SourceMapVlq, RoundTripsAndMatchesKnownDigits) {
 
 TEST(SourceMapBuilder, EmptyInputGivesEmptySourcesList) {
   SourceRegistry reg;
-  ASSERT_TRUE(reg.add("/p/empty.js", SourceNameKind::REAL_PATH, ""));
+  ASSERT_TRUE(reg.add("/p/empty.js", SourceNameKind::RealPath, ""));
   SourceMapBuilder b(reg);
   EXPECT_EQ(b.to_json(), R"({"version":3,"sources":[],"names":[],"mappings":""})");
 }
 
 TEST(SourceMapBuilder, LeavesOutUnpositionedAndMacroExpansionPairs) {
   SourceRegistry reg;
-  auto in = *reg.add("src/a \"q\".js", SourceNameKind::REAL_PATH, "ab\ncd");
+  auto in = *reg.add("src/a \"q\".js", SourceNameKind::RealPath, "ab\ncd");
   auto mac = *reg.add_macro_expansion("x => x");
   SourceMapBuilder b(reg);
   b.add(in->pos_at(0), 0, 0);
@@ -69,7 +69,7 @@ TEST(SourceMapBuilder, LeavesOutUnpositionedAndMacroExpansionPairs) {
 
 TEST(SourceMapBuilder, IncludedSourceIsListedWithoutMappings) {
   SourceRegistry reg;
-  auto in = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, "m();");
+  auto in = *reg.add("/p/in.js", SourceNameKind::RealPath, "m();");
   auto mac = *reg.add_macro_expansion("() => 1");
   SourceMapBuilder b(reg);
   b.include_source(*in);
@@ -94,7 +94,7 @@ TEST(SourceMapBuilder, SourceMapJsReadsOriginalPositions) {
   std::string long_line;
   for (int i = 0; i < 2000; ++i) long_line += "x\xE6\xBC\xA2;";
   text += long_line;
-  auto in = *reg.add("/p/in.js", SourceNameKind::REAL_PATH, text);
+  auto in = *reg.add("/p/in.js", SourceNameKind::RealPath, text);
   const std::size_t b_off = text.find("b;");
   const std::size_t c_off = text.find("c\r");
   const std::size_t long_off = text.find(long_line);

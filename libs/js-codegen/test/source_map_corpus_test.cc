@@ -42,7 +42,7 @@ struct Sample {
 // name is written, and the generated text must hold the name at the generated position.
 void add_file(Sample& sample, const std::string& name, const std::string& text, SourceType type) {
   SourceRegistry reg;
-  auto file = reg.add(name, SourceNameKind::REAL_PATH, text);
+  auto file = reg.add(name, SourceNameKind::RealPath, text);
   ASSERT_TRUE(file);
   AstContext cx;
   CommentStore comments;

@@ -11,9 +11,9 @@
 namespace varlo::js {
 
 ReportTheme default_theme(const TerminalFacts& facts) {
-  if (!facts.stdout_is_terminal || !facts.stderr_is_terminal) return ReportTheme::ASCII;
-  if (facts.no_color && *facts.no_color != "0") return ReportTheme::UNICODE;
-  return ReportTheme::UNICODE_COLOR;
+  if (!facts.stdout_is_terminal || !facts.stderr_is_terminal) return ReportTheme::Ascii;
+  if (facts.no_color && *facts.no_color != "0") return ReportTheme::Unicode;
+  return ReportTheme::UnicodeColor;
 }
 
 TerminalFacts current_terminal_facts() {
@@ -55,11 +55,11 @@ constexpr const char* BOLD_CYAN = "\x1b[1;36m";
 
 const char* level_color(DiagnosticLevel level) {
   switch (level) {
-    case DiagnosticLevel::ERROR:
+    case DiagnosticLevel::Error:
       return "\x1b[1;31m";
-    case DiagnosticLevel::WARNING:
+    case DiagnosticLevel::Warning:
       return "\x1b[1;33m";
-    case DiagnosticLevel::NOTE:
+    case DiagnosticLevel::Note:
       return "\x1b[1;34m";
   }
   return "";
@@ -141,8 +141,8 @@ class Writer {
   void header(std::string_view message) {
     out_ += "  ";
     paint(level_color(level_));
-    out_ += level_ == DiagnosticLevel::ERROR     ? g_.error
-            : level_ == DiagnosticLevel::WARNING ? g_.warning
+    out_ += level_ == DiagnosticLevel::Error     ? g_.error
+            : level_ == DiagnosticLevel::Warning ? g_.warning
                                                  : g_.note;
     reset();
     out_ += ' ';
@@ -373,8 +373,8 @@ class Writer {
 
 void ReportRenderer::render(std::string& out, const Diagnostic& d,
                             const SourceRegistry& registry) const {
-  const Glyphs& glyphs = theme_ == ReportTheme::ASCII ? ASCII_GLYPHS : UNICODE_GLYPHS;
-  Writer w(out, glyphs, theme_ == ReportTheme::UNICODE_COLOR, d.level);
+  const Glyphs& glyphs = theme_ == ReportTheme::Ascii ? ASCII_GLYPHS : UNICODE_GLYPHS;
+  Writer w(out, glyphs, theme_ == ReportTheme::UnicodeColor, d.level);
   w.header(d.message);
 
   // Marks grouped by source, the primary span's source first.

@@ -13,7 +13,7 @@ struct Fixture {
   SourceRegistry reg;
   const SourceFile* file;
   explicit Fixture(std::string text, std::string name = "/p/src/app.js")
-      : file(*reg.add(std::move(name), SourceNameKind::REAL_PATH, std::move(text))) {}
+      : file(*reg.add(std::move(name), SourceNameKind::RealPath, std::move(text))) {}
   Span span_of(std::string_view needle, std::size_t from = 0) const {
     const std::size_t at = file->text().find(needle, from);
     return Span{file->pos_at(static_cast<std::uint32_t>(at)),
@@ -27,14 +27,14 @@ TEST(DiagnosticsTheme, ChosenFromTerminalFactsAndNoColor) {
     std::optional<std::string> no_color;
     ReportTheme theme;
   } cases[] = {
-      {false, true, std::nullopt, ReportTheme::ASCII},
-      {true, false, std::nullopt, ReportTheme::ASCII},
-      {false, false, "1", ReportTheme::ASCII},
-      {true, true, std::nullopt, ReportTheme::UNICODE_COLOR},
-      {true, true, "0", ReportTheme::UNICODE_COLOR},
-      {true, true, "1", ReportTheme::UNICODE},
-      {true, true, "", ReportTheme::UNICODE},
-      {true, true, "false", ReportTheme::UNICODE},
+      {false, true, std::nullopt, ReportTheme::Ascii},
+      {true, false, std::nullopt, ReportTheme::Ascii},
+      {false, false, "1", ReportTheme::Ascii},
+      {true, true, std::nullopt, ReportTheme::UnicodeColor},
+      {true, true, "0", ReportTheme::UnicodeColor},
+      {true, true, "1", ReportTheme::Unicode},
+      {true, true, "", ReportTheme::Unicode},
+      {true, true, "false", ReportTheme::Unicode},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(default_theme(TerminalFacts{c.out_tty, c.err_tty, c.no_color}), c.theme)
@@ -70,7 +70,7 @@ TEST(DiagnosticsReport, OneSpanInEachTheme) {
   Fixture f(SOURCE);
   const Diagnostic d =
       Diagnostic::error("Could not statically evaluate macro argument", f.span_of("b"));
-  EXPECT_EQ(render(ReportTheme::ASCII, d, f), R"(  x Could not statically evaluate macro argument
+  EXPECT_EQ(render(ReportTheme::Ascii, d, f), R"(  x Could not statically evaluate macro argument
    ,-[/p/src/app.js:3:3]
  2 | const x = 1;
  3 | a(b);
@@ -78,7 +78,7 @@ TEST(DiagnosticsReport, OneSpanInEachTheme) {
  4 | done();
    `----
 )");
-  EXPECT_EQ(render(ReportTheme::UNICODE, d, f),
+  EXPECT_EQ(render(ReportTheme::Unicode, d, f),
             "  \u00d7 Could not statically evaluate macro argument\n"
             "   \u256d\u2500[/p/src/app.js:3:3]\n"
             " 2 \u2502 const x = 1;\n"
@@ -86,7 +86,7 @@ TEST(DiagnosticsReport, OneSpanInEachTheme) {
             "   \u00b7   \u2500\n"
             " 4 \u2502 done();\n"
             "   \u2570\u2500\u2500\u2500\u2500\n");
-  EXPECT_EQ(render(ReportTheme::UNICODE_COLOR, d, f),
+  EXPECT_EQ(render(ReportTheme::UnicodeColor, d, f),
             esc("  <ESC>[1;31m\u00d7<ESC>[0m Could not statically evaluate macro argument\n"
                 "   <ESC>[2m\u256d\u2500[<ESC>[0m<ESC>[1;36m/p/src/app.js:3:3<ESC>[0m<ESC>[2m]"
                 "<ESC>[0m\n"
@@ -105,7 +105,7 @@ TEST(DiagnosticsReport, LabelsAndMultiLineMessage) {
   d.labels.push_back({f.span_of("a(b)"), "called here"});
   d.labels.push_back({f.span_of("\"m\""), "this module"});
   d.labels.push_back({f.span_of("type"), "attribute"});
-  EXPECT_EQ(render(ReportTheme::ASCII, d, f), R"(  x Error loading macro: Cannot find module 'm'
+  EXPECT_EQ(render(ReportTheme::Ascii, d, f), R"(  x Error loading macro: Cannot find module 'm'
     Require stack:
     - /p/x.js
    ,-[/p/src/app.js:1:1]
@@ -120,7 +120,7 @@ TEST(DiagnosticsReport, LabelsAndMultiLineMessage) {
  4 | done();
    `----
 )");
-  EXPECT_EQ(render(ReportTheme::UNICODE, d, f),
+  EXPECT_EQ(render(ReportTheme::Unicode, d, f),
             "  \u00d7 Error loading macro: Cannot find module 'm'\n"
             "    Require stack:\n"
             "    - /p/x.js\n"
@@ -144,7 +144,7 @@ TEST(DiagnosticsReport, SpanOverManyLinesQuotesItsEnds) {
   Fixture f("let s = `\n  ${\n    x\n  }\n  y\n  z\n  w\n`;\nnext();\n");
   const Diagnostic d = Diagnostic::error("Could not statically evaluate macro argument",
                                          Span{f.span_of("`").start, f.span_of("`;").end});
-  EXPECT_EQ(render(ReportTheme::ASCII, d, f), R"(  x Could not statically evaluate macro argument
+  EXPECT_EQ(render(ReportTheme::Ascii, d, f), R"(  x Could not statically evaluate macro argument
    ,-[/p/src/app.js:1:9]
  1 | let s = `
    :         ^
@@ -166,7 +166,7 @@ TEST(DiagnosticsReport, TabsAndWideCharactersKeepMarksAligned) {
   Fixture f("\tconst \xE6\xBC\xA2\xE5\xAD\x97 = m(\xC3\xA9, q);", "w.ts");
   const Diagnostic d =
       Diagnostic::error("Could not statically evaluate macro argument", f.span_of("q"));
-  EXPECT_EQ(render(ReportTheme::ASCII, d, f),
+  EXPECT_EQ(render(ReportTheme::Ascii, d, f),
             "  x Could not statically evaluate macro argument\n"
             "   ,-[w.ts:1:18]\n"
             " 1 |     const \xE6\xBC\xA2\xE5\xAD\x97 = m(\xC3\xA9, q);\n"
@@ -177,7 +177,7 @@ TEST(DiagnosticsReport, TabsAndWideCharactersKeepMarksAligned) {
 TEST(DiagnosticsReport, EndOfTextNoPositionAndLongLines) {
   Fixture f("a(b");
   EXPECT_EQ(
-      render(ReportTheme::ASCII,
+      render(ReportTheme::Ascii,
              Diagnostic::error("Expected ')', got '<eof>'", Span{f.file->end(), f.file->end()}), f),
       R"(  x Expected ')', got '<eof>'
    ,-[/p/src/app.js:1:4]
@@ -185,7 +185,7 @@ TEST(DiagnosticsReport, EndOfTextNoPositionAndLongLines) {
    :    ^
    `----
 )");
-  EXPECT_EQ(render(ReportTheme::ASCII, Diagnostic::error("no position", Span{}), f),
+  EXPECT_EQ(render(ReportTheme::Ascii, Diagnostic::error("no position", Span{}), f),
             "  x no position\n  ,-[/p/src/app.js]\n  `----\n");
 
   std::string text;
@@ -194,7 +194,7 @@ TEST(DiagnosticsReport, EndOfTextNoPositionAndLongLines) {
   for (int i = 0; i < 100; ++i) text += "g(" + std::to_string(i) + ");";
   Fixture big(text, "bundle.min.js");
   const std::string out = render(
-      ReportTheme::ASCII,
+      ReportTheme::Ascii,
       Diagnostic::error("Could not statically evaluate macro argument", big.span_of("zz")), big);
   EXPECT_EQ(out, R"(  x Could not statically evaluate macro argument
    ,-[bundle.min.js:1:593]
@@ -210,7 +210,7 @@ TEST(DiagnosticsReport, ReportsConcatenateWithNothingBetween) {
       Diagnostic::error("Error evaluating macro: boom", f.span_of("a(b)")),
       Diagnostic::error("Could not statically evaluate macro argument", f.span_of("x")),
   };
-  const ReportRenderer r(ReportTheme::ASCII);
+  const ReportRenderer r(ReportTheme::Ascii);
   EXPECT_EQ(r.render_all(list, f.reg), r.render(list[0], f.reg) + r.render(list[1], f.reg));
   EXPECT_EQ(r.render_all({}, f.reg), "");
 }
@@ -220,7 +220,7 @@ TEST(DiagnosticsReport, MacroExpansionSourceIsNamed) {
   auto mac = *f.reg.add_macro_expansion("m() {}");
   const Diagnostic d =
       Diagnostic::error("Expected '=>', got '{'", Span{mac->pos_at(4), mac->pos_at(5)});
-  EXPECT_EQ(render(ReportTheme::ASCII, d, f), R"(  x Expected '=>', got '{'
+  EXPECT_EQ(render(ReportTheme::Ascii, d, f), R"(  x Expected '=>', got '{'
    ,-[<macro expansion>:1:5]
  1 | m() {}
    :     ^

@@ -176,147 +176,12 @@ std::string_view keyword_text(Kw kw) {
 }
 
 std::string_view token_text(Tok t) {
-  switch (t) {
-    case Tok::Eof:
-      return "<eof>";
-    case Tok::Error:
-      return "<error>";
-    case Tok::Name:
-      return "identifier";
-    case Tok::PrivateName:
-      return "private name";
-    case Tok::Num:
-      return "number";
-    case Tok::BigInt:
-      return "bigint";
-    case Tok::Str:
-      return "string";
-    case Tok::Template:
-      return "template";
-    case Tok::Regex:
-      return "regular expression";
-    case Tok::JSXText:
-      return "JSX text";
-    case Tok::LBrace:
-      return "{";
-    case Tok::RBrace:
-      return "}";
-    case Tok::LParen:
-      return "(";
-    case Tok::RParen:
-      return ")";
-    case Tok::LBracket:
-      return "[";
-    case Tok::RBracket:
-      return "]";
-    case Tok::Dot:
-      return ".";
-    case Tok::Ellipsis:
-      return "...";
-    case Tok::Semi:
-      return ";";
-    case Tok::Comma:
-      return ",";
-    case Tok::Lt:
-      return "<";
-    case Tok::Gt:
-      return ">";
-    case Tok::LtEq:
-      return "<=";
-    case Tok::GtEq:
-      return ">=";
-    case Tok::EqEq:
-      return "==";
-    case Tok::NotEq:
-      return "!=";
-    case Tok::EqEqEq:
-      return "===";
-    case Tok::NotEqEq:
-      return "!==";
-    case Tok::Plus:
-      return "+";
-    case Tok::Minus:
-      return "-";
-    case Tok::Star:
-      return "*";
-    case Tok::Slash:
-      return "/";
-    case Tok::Percent:
-      return "%";
-    case Tok::StarStar:
-      return "**";
-    case Tok::PlusPlus:
-      return "++";
-    case Tok::MinusMinus:
-      return "--";
-    case Tok::Shl:
-      return "<<";
-    case Tok::Shr:
-      return ">>";
-    case Tok::UShr:
-      return ">>>";
-    case Tok::Amp:
-      return "&";
-    case Tok::Pipe:
-      return "|";
-    case Tok::Caret:
-      return "^";
-    case Tok::Bang:
-      return "!";
-    case Tok::Tilde:
-      return "~";
-    case Tok::AmpAmp:
-      return "&&";
-    case Tok::PipePipe:
-      return "||";
-    case Tok::QQ:
-      return "??";
-    case Tok::Question:
-      return "?";
-    case Tok::QDot:
-      return "?.";
-    case Tok::Colon:
-      return ":";
-    case Tok::Eq:
-      return "=";
-    case Tok::PlusEq:
-      return "+=";
-    case Tok::MinusEq:
-      return "-=";
-    case Tok::StarEq:
-      return "*=";
-    case Tok::SlashEq:
-      return "/=";
-    case Tok::PercentEq:
-      return "%=";
-    case Tok::StarStarEq:
-      return "**=";
-    case Tok::ShlEq:
-      return "<<=";
-    case Tok::ShrEq:
-      return ">>=";
-    case Tok::UShrEq:
-      return ">>>=";
-    case Tok::AmpEq:
-      return "&=";
-    case Tok::PipeEq:
-      return "|=";
-    case Tok::CaretEq:
-      return "^=";
-    case Tok::AmpAmpEq:
-      return "&&=";
-    case Tok::PipePipeEq:
-      return "||=";
-    case Tok::QQEq:
-      return "?\?=";
-    case Tok::Arrow:
-      return "=>";
-    case Tok::At:
-      return "@";
-    case Tok::Hash:
-      return "#";
-  }
-  return "?";
+  static constexpr std::string_view TEXTS[] = {
+#define TOKEN(Kind, description) description,
+#define PUNCT(Kind, text, How) text,
+#include "varlo/js/tokens.def"
+  };
+  return TEXTS[static_cast<int>(t)];
 }
 
 bool is_id_start(std::uint32_t cp) {
@@ -435,7 +300,7 @@ bool Lexer::skip_block_comment(std::uint32_t start) {
     }
     if (stop + 1 < n && text_[stop + 1] == '/') {
       pos_ = stop + 2;
-      add_comment(CommentKind::BLOCK, start, pos_, start + 2, stop, has_break);
+      add_comment(CommentKind::Block, start, pos_, start + 2, stop, has_break);
       if (has_break) tok_.nl_before = true;
       return true;
     }
@@ -456,7 +321,7 @@ void Lexer::skip_line_comment(std::uint32_t start, std::uint32_t text_start) {
     ++p;
   }
   pos_ = p;
-  add_comment(CommentKind::LINE, start, p, text_start, p, false);
+  add_comment(CommentKind::Line, start, p, text_start, p, false);
 }
 
 void Lexer::skip_trivia() {

@@ -82,7 +82,7 @@ Result<const SourceFile*, RegistryError> SourceRegistry::add(std::string name, S
   // still be representable.
   const std::uint64_t last = std::uint64_t{next_base_} + text.size() + 1;
   if (last > std::numeric_limits<Pos>::max()) {
-    return unexpected(RegistryError::POSITION_SPACE_EXHAUSTED);
+    return unexpected(RegistryError::PositionSpaceExhausted);
   }
   const auto id = static_cast<SourceId>(files_.size());
   const Pos base = next_base_;

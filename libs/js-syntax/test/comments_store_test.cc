@@ -9,7 +9,7 @@ namespace varlo::js {
 namespace {
 
 Comment line(std::string_view text, Pos start) {
-  return Comment{CommentKind::LINE, Span{start, static_cast<Pos>(start + 2 + text.size())}, text,
+  return Comment{CommentKind::Line, Span{start, static_cast<Pos>(start + 2 + text.size())}, text,
                  false};
 }
 

@@ -34,6 +34,25 @@ TEST(LexerTokens, PunctuatorsAreLongestMatchExceptGreaterThan) {
   EXPECT_EQ(kinds("#priv #"), (std::vector<Tok>{Tok::PrivateName, Tok::Hash}));
 }
 
+// The lexer's hand-written ladders and the token table agree: every punctuator of tokens.def
+// lexes from its text (after a lone `>` is re-scanned where the parser would), and its text is
+// the token's text in messages.
+TEST(LexerTokens, EveryPunctuatorOfTheTableLexesFromItsText) {
+  struct Entry {
+    Tok tok;
+    std::string_view text;
+  };
+  const Entry entries[] = {
+#define PUNCT(Kind, text, How) {Tok::Kind, text},
+#include "varlo/js/tokens.def"
+  };
+  for (const Entry& e : entries) {
+    const std::string code = "a " + std::string(e.text) + " b";
+    EXPECT_EQ(kinds(code), (std::vector<Tok>{Tok::Name, e.tok, Tok::Name})) << code;
+    EXPECT_EQ(token_text(e.tok), e.text);
+  }
+}
+
 struct NumCase {
   const char* text;
   double value;
@@ -181,7 +200,7 @@ TEST(LexerComments, LeadingAndTrailingKeys) {
   auto lead_a = store.leading(1 + 8);
   ASSERT_EQ(lead_a.size(), 1u);
   EXPECT_EQ(lead_a[0].text, " lead");
-  EXPECT_EQ(lead_a[0].kind, CommentKind::LINE);
+  EXPECT_EQ(lead_a[0].kind, CommentKind::Line);
   auto trail = store.trailing(1 + 10);
   ASSERT_EQ(trail.size(), 1u);
   EXPECT_EQ(trail[0].text, " trail ");

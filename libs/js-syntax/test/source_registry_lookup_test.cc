@@ -8,7 +8,7 @@ namespace {
 
 TEST(SourceRegistry, FirstSourceStartsAtOneAndSourcesDoNotOverlap) {
   SourceRegistry reg;
-  auto a = reg.add("/p/a.js", SourceNameKind::REAL_PATH, "abc");
+  auto a = reg.add("/p/a.js", SourceNameKind::RealPath, "abc");
   ASSERT_TRUE(a);
   auto b = reg.add_macro_expansion("x => x");
   ASSERT_TRUE(b);
@@ -27,8 +27,8 @@ TEST(SourceRegistry, FirstSourceStartsAtOneAndSourcesDoNotOverlap) {
 
 TEST(SourceRegistry, EmptySourceHasOnePosition) {
   SourceRegistry reg;
-  auto a = reg.add("e.js", SourceNameKind::REAL_PATH, "");
-  auto b = reg.add("f.js", SourceNameKind::REAL_PATH, "x");
+  auto a = reg.add("e.js", SourceNameKind::RealPath, "");
+  auto b = reg.add("f.js", SourceNameKind::RealPath, "x");
   ASSERT_TRUE(a && b);
   EXPECT_EQ(reg.find(1), *a);
   EXPECT_EQ(reg.find(2), *b);
@@ -45,7 +45,7 @@ TEST(SourceRegistry, LinesEndAtEveryEcmaScriptLineTerminator) {
       "a\nb\r\nc\rd\xE2\x80\xA8"
       "e\xE2\x80\xA9"
       "f";
-  auto f = *reg.add("t.js", SourceNameKind::REAL_PATH, text);
+  auto f = *reg.add("t.js", SourceNameKind::RealPath, text);
   EXPECT_EQ(f->line_count(), 6u);
   const char* expect[] = {"a", "b", "c", "d", "e", "f"};
   for (std::uint32_t line = 1; line <= 6; ++line) EXPECT_EQ(f->line_text(line), expect[line - 1]);
@@ -66,7 +66,7 @@ TEST(SourceRegistry, LinesEndAtEveryEcmaScriptLineTerminator) {
 
 TEST(SourceRegistry, TrailingNewlineStartsAnEmptyLastLine) {
   SourceRegistry reg;
-  auto f = *reg.add("t.js", SourceNameKind::REAL_PATH, "x;\n");
+  auto f = *reg.add("t.js", SourceNameKind::RealPath, "x;\n");
   EXPECT_EQ(f->line_count(), 2u);
   auto loc = reg.lookup(f->end());
   ASSERT_TRUE(loc);
@@ -81,7 +81,7 @@ TEST(SourceRegistry, ColumnsInDisplayUtf16AndCodePointUnits) {
   const std::string line =
       "\t\xC3\xA9\xE6\xBC\xA2"
       "e\xCC\x81\xF0\x9F\x98\x80x";
-  auto f = *reg.add("w.js", SourceNameKind::REAL_PATH, "first\n" + line);
+  auto f = *reg.add("w.js", SourceNameKind::RealPath, "first\n" + line);
   const Pos x = f->pos_at(static_cast<std::uint32_t>(6 + line.size() - 1));
   EXPECT_EQ(reg.lookup(x)->line, 2u);
   EXPECT_EQ(reg.display_column(x), 4u + 1 + 2 + 1 + 0 + 2);

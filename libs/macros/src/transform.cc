@@ -67,7 +67,7 @@ std::vector<MacroError> expand_macros(js::Program& program, js::SourceRegistry& 
 Result<TransformResult, TransformFailure> run_transform(TransformInput input,
                                                         const TransformSettings& settings) {
   js::SourceRegistry registry;
-  auto file = registry.add(input.filename, js::SourceNameKind::REAL_PATH, std::move(input.code));
+  auto file = registry.add(input.filename, js::SourceNameKind::RealPath, std::move(input.code));
   if (!file) {
     return unexpected(TransformFailure{"the source text of `" + input.filename +
                                        "` is too large to be given positions"});

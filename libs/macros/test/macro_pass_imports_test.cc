@@ -40,7 +40,7 @@ TEST(MacroImportRecognition, TypeMacroEntryInWithOrAssertClause) {
     SCOPED_TRACE(c.import);
     js::SourceRegistry registry;
     js::AstContext cx;
-    auto file = registry.add("input.js", js::SourceNameKind::REAL_PATH, c.import);
+    auto file = registry.add("input.js", js::SourceNameKind::RealPath, c.import);
     ASSERT_TRUE(file);
     auto program = js::parse_program(**file, cx, js::ParseOptions::for_type(c.type));
     ASSERT_TRUE(program) << program.error().message;
@@ -112,7 +112,7 @@ TEST(MacroImportBindings, RecordsSourceExportAndImportSpan) {
       "import * as ns from \"n\" assert { type: \"macro\" };\n";
   js::SourceRegistry registry;
   js::AstContext cx;
-  auto file = registry.add("input.js", js::SourceNameKind::REAL_PATH, src);
+  auto file = registry.add("input.js", js::SourceNameKind::RealPath, src);
   ASSERT_TRUE(file);
   auto program = js::parse_program(**file, cx, js::ParseOptions::for_type(js::SourceType::JS));
   ASSERT_TRUE(program);

@@ -94,7 +94,7 @@ class PassRun {
  public:
   PassRun(std::string_view text, MacroCallback& callback, js::SourceType type = js::SourceType::JS)
       : text_(text), cx_(std::make_unique<js::AstContext>()) {
-    auto file = registry_.add("input.js", js::SourceNameKind::REAL_PATH, std::string(text));
+    auto file = registry_.add("input.js", js::SourceNameKind::RealPath, std::string(text));
     if (!file) {
       ADD_FAILURE() << "cannot register the input";
       return;
@@ -181,7 +181,7 @@ class PassRun {
 inline std::string reprint(std::string_view text, js::SourceType type = js::SourceType::JS) {
   js::SourceRegistry registry;
   js::AstContext cx;
-  auto file = registry.add("expected.js", js::SourceNameKind::REAL_PATH, std::string(text));
+  auto file = registry.add("expected.js", js::SourceNameKind::RealPath, std::string(text));
   if (!file) return "<cannot register>";
   auto program = js::parse_program(**file, cx, js::ParseOptions::for_type(type));
   if (!program) return "<parse error: " + program.error().message + ">";

@@ -82,7 +82,7 @@ class Fixture {
  public:
   explicit Fixture(std::string_view text, js::SourceType type = js::SourceType::TS)
       : cx_(std::make_unique<js::AstContext>()), table_(&registry_) {
-    auto file = registry_.add("input.ts", js::SourceNameKind::REAL_PATH, std::string(text));
+    auto file = registry_.add("input.ts", js::SourceNameKind::RealPath, std::string(text));
     EXPECT_TRUE(file);
     auto program = js::parse_program(**file, *cx_, js::ParseOptions::for_type(type));
     if (!program) {

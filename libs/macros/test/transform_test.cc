@@ -17,7 +17,7 @@ Result<TransformResult, TransformFailure> run(SourceType type, std::string code,
   input.type = type;
   input.filename = std::move(filename);
   input.code = std::move(code);
-  return run_transform(input, TransformSettings{js::ReportTheme::ASCII});
+  return run_transform(input, TransformSettings{js::ReportTheme::Ascii});
 }
 
 std::string code_of(SourceType type, std::string code) {
@@ -114,7 +114,7 @@ Result<TransformResult, TransformFailure> run_with(std::shared_ptr<MacroCallback
   input.filename = "m.js";
   input.code = std::move(code);
   input.macros = std::move(macros);
-  return run_transform(input, TransformSettings{js::ReportTheme::ASCII});
+  return run_transform(input, TransformSettings{js::ReportTheme::Ascii});
 }
 
 MacroAnswer fails(MacroFailureKind kind, std::string message) {

@@ -15,7 +15,7 @@ using V = MacroValue;
 class ValueToExpression : public ::testing::Test {
  protected:
   ValueToExpression() {
-    auto file = sources.add("input.js", js::SourceNameKind::REAL_PATH, "input");
+    auto file = sources.add("input.js", js::SourceNameKind::RealPath, "input");
     EXPECT_TRUE(file);
   }
   js::SourceRegistry sources;

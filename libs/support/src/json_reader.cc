@@ -422,7 +422,8 @@ Result<bool, JsonError> JsonReader::next_element() {
   return true;
 }
 
-Result<bool, JsonError> JsonReader::next_key(std::string_view& key, std::string& scratch) {
+Result<bool, JsonError> JsonReader::scan_key(std::string* out, bool& escaped, size_t& start,
+                                             size_t& end, size_t& key_end) {
   skip_whitespace();
   if (at_end()) return unexpected(error_at_next(std::string(kEofObject)));
   char c = text_[pos_];
@@ -449,15 +450,22 @@ Result<bool, JsonError> JsonReader::next_key(std::string_view& key, std::string&
     return unexpected(error_at_next(value_start ? "key must be a string" : "expected `\"`"));
   }
   ++pos_;
-  bool escaped = false;
-  size_t start = 0, end = 0;
-  VARLO_TRY_VOID(scan_string(&scratch, escaped, start, end));
-  key = escaped ? std::string_view(scratch) : text_.substr(start, end - start);
-  key_end_ = pos_;
+  VARLO_TRY_VOID(scan_string(out, escaped, start, end));
+  key_end = pos_;
   skip_whitespace();
   if (at_end()) return unexpected(error_at_next(std::string(kEofObject)));
   if (text_[pos_] != ':') return unexpected(error_at_next("expected `:`"));
   ++pos_;
+  return true;
+}
+
+Result<bool, JsonError> JsonReader::next_key(std::string_view& key, std::string& scratch) {
+  bool escaped = false;
+  size_t start = 0, end = 0, key_end = 0;
+  VARLO_TRY(more, scan_key(&scratch, escaped, start, end, key_end));
+  if (!more) return false;
+  key = escaped ? std::string_view(scratch) : text_.substr(start, end - start);
+  key_end_ = key_end;
   return true;
 }
 
@@ -498,35 +506,9 @@ Result<void, JsonError> JsonReader::skip_value() {
     for (;;) {
       if (depth_ == base) return {};
       if (is_object_[depth_]) {
-        skip_whitespace();
-        if (at_end()) return unexpected(error_at_next(std::string(kEofObject)));
-        char c = text_[pos_];
-        if (c == '}') {
-          ++pos_;
-          --depth_;
-          continue;
-        }
-        if (first_[depth_]) {
-          first_[depth_] = false;
-        } else {
-          if (c != ',') return unexpected(error_at_next("expected `,` or `}`"));
-          ++pos_;
-          skip_whitespace();
-          if (at_end()) return unexpected(error_at_next(std::string(kEofValue)));
-          c = text_[pos_];
-          if (c == '}') return unexpected(error_at_next("trailing comma"));
-        }
-        if (c != '"') {
-          bool value_start = c == '-' || c == '[' || c == '{' || c == 't' || c == 'f' || c == 'n' ||
-                             is_digit(static_cast<unsigned char>(c));
-          return unexpected(error_at_next(value_start ? "key must be a string" : "expected `\"`"));
-        }
-        ++pos_;
-        VARLO_TRY_VOID(scan_string(nullptr, escaped, start, end));
-        skip_whitespace();
-        if (at_end()) return unexpected(error_at_next(std::string(kEofObject)));
-        if (text_[pos_] != ':') return unexpected(error_at_next("expected `:`"));
-        ++pos_;
+        size_t key_end = 0;
+        VARLO_TRY(more, scan_key(nullptr, escaped, start, end, key_end));
+        if (!more) continue;
         break;
       }
       auto more = next_element();

@@ -12,9 +12,9 @@
 namespace varlo::js {
 
 enum class DiagnosticLevel : std::uint8_t {
-  ERROR,
-  WARNING,
-  NOTE,
+  Error,
+  Warning,
+  Note,
 };
 
 // A secondary marking: a span with an optional message written under it.
@@ -25,7 +25,7 @@ struct DiagnosticLabel {
 };
 
 struct Diagnostic {
-  DiagnosticLevel level = DiagnosticLevel::ERROR;
+  DiagnosticLevel level = DiagnosticLevel::Error;
   std::string message;
   // The place the diagnostic is about; a span without a position quotes no source.
   Span span;
@@ -33,7 +33,7 @@ struct Diagnostic {
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 
   static Diagnostic error(std::string message, Span span) {
-    return Diagnostic{DiagnosticLevel::ERROR, std::move(message), span, {}};
+    return Diagnostic{DiagnosticLevel::Error, std::move(message), span, {}};
   }
 };
 
@@ -57,7 +57,7 @@ class DiagnosticList {
   bool has_errors() const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Diagnostic& d : items_) {
-      if (d.level == DiagnosticLevel::ERROR) return true;
+      if (d.level == DiagnosticLevel::Error) return true;
     }
     return false;
   }

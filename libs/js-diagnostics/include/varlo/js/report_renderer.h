@@ -13,11 +13,11 @@ namespace varlo::js {
 
 enum class ReportTheme : std::uint8_t {
   // ASCII characters only, no colour.
-  ASCII,
+  Ascii,
   // Unicode box-drawing characters, no colour.
-  UNICODE,
+  Unicode,
   // Unicode box-drawing characters with ANSI colours.
-  UNICODE_COLOR,
+  UnicodeColor,
 };
 
 // The facts of the process environment that choose the default theme.

@@ -16,12 +16,12 @@
 namespace varlo::js {
 
 enum class CommentKind : std::uint8_t {
-  LINE,   // `// text` (also the HTML-like `<!--` and `-->` forms, which are scripts only)
-  BLOCK,  // `/* text */`
+  Line,   // `// text` (also the HTML-like `<!--` and `-->` forms, which are scripts only)
+  Block,  // `/* text */`
 };
 
 struct Comment {
-  CommentKind kind = CommentKind::LINE;
+  CommentKind kind = CommentKind::Line;
   // The whole comment including its delimiters.
   Span span;
   // The text between the delimiters (without `//`, `/*`, `*/`); a view into the source text.

@@ -35,9 +35,9 @@ inline constexpr std::string_view MACRO_EXPANSION_NAME = "<macro expansion>";
 
 enum class SourceNameKind : std::uint8_t {
   // The name is a file path exactly as the caller gave it.
-  REAL_PATH,
+  RealPath,
   // The name is a label such as "<macro expansion>".
-  SYNTHETIC,
+  Synthetic,
 };
 
 using SourceId = std::uint32_t;
@@ -58,7 +58,7 @@ class SourceFile {
   Pos end() const { return base_ + static_cast<Pos>(text_.size()); }
   bool contains(Pos pos) const { return pos >= base_ && pos <= end(); }
   bool is_macro_expansion() const {
-    return kind_ == SourceNameKind::SYNTHETIC && name_ == MACRO_EXPANSION_NAME;
+    return kind_ == SourceNameKind::Synthetic && name_ == MACRO_EXPANSION_NAME;
   }
   std::uint32_t offset_of(Pos pos) const { return pos - base_; }
   Pos pos_at(std::uint32_t offset) const { return base_ + offset; }
@@ -104,7 +104,7 @@ struct SourceLocation {
 
 enum class RegistryError : std::uint8_t {
   // The sources together would exceed the 32-bit position space.
-  POSITION_SPACE_EXHAUSTED,
+  PositionSpaceExhausted,
 };
 
 class SourceRegistry {
@@ -120,7 +120,7 @@ class SourceRegistry {
                                                std::string text);
   // Registers the source text of a function value returned by a macro.
   Result<const SourceFile*, RegistryError> add_macro_expansion(std::string text) {
-    return add(std::string(MACRO_EXPANSION_NAME), SourceNameKind::SYNTHETIC, std::move(text));
+    return add(std::string(MACRO_EXPANSION_NAME), SourceNameKind::Synthetic, std::move(text));
   }
 
   std::size_t size() const { return files_.size(); }

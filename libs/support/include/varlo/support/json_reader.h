@@ -91,6 +91,10 @@ class JsonReader {
   Result<void, JsonError> read_literal(std::string_view rest);
   // Validates (and, when `out` is set, decodes) a string whose opening quote is consumed.
   Result<void, JsonError> scan_string(std::string* out, bool& escaped, size_t& start, size_t& end);
+  // Moves past the next key of the object being read and its `:`; false at the closing `}`.
+  // The key is read as by scan_string, and `key_end` is the position after its closing quote.
+  Result<bool, JsonError> scan_key(std::string* out, bool& escaped, size_t& start, size_t& end,
+                                   size_t& key_end);
   Result<void, JsonError> scan_unicode_escape(std::string* out);
   Result<void, JsonError> open_container(bool object);
   JsonError error_at(size_t index, std::string message) const;
