@@ -97,10 +97,16 @@ Resolver make(bool bundler) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // One resolver per configuration for the whole run: the cache keeps what it learned, as it
-  // does for a bundler's many calls.
-  static const Resolver bundler = make(true);
-  static const Resolver node = make(false);
+  // One resolver per configuration for many inputs: the cache keeps what it learned, as it
+  // does for a bundler's many calls. It also keeps every path it was asked about for its
+  // lifetime, so a fresh pair every few thousand inputs keeps a long run inside its memory limit.
+  static Resolver bundler = make(true);
+  static Resolver node = make(false);
+  static unsigned runs = 0;
+  if (++runs % 4096 == 0) {
+    bundler = make(true);
+    node = make(false);
+  }
   static const char* const kImporters[] = {
       "/p/src/x.ts", "/p/src/y.js", "/p/node_modules/dep/index.js", "/p/index.html", "/", "",
       "/p/b/q.js",   "/p/cyc/x.ts"};
