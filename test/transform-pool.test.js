@@ -60,37 +60,47 @@ test('a transform without macros settles while every worker waits on a pending r
 
 test('past the thread cap a transform that cannot get a worker rejects naming the cap', () => {
   // In a child: the pool is left with its cap of threads until the runners are answered.
+  // Transforms whose runners never answer are started in batches until the pool refuses one;
+  // the cap is read from that message, so the test holds whatever the pool's size.
   const script = `
     const { transform, Type } = require(${JSON.stringify(path.join(__dirname, '..'))});
-    const cap = Math.max(256, 16 * require('node:os').availableParallelism());
     const held = [];
     const runner = () => new Promise((resolve) => held.push(resolve));
-    const extra = 4;
     const jobs = [];
-    for (let i = 0; i < cap + extra; i++) {
-      jobs.push(transform(Type.JS, 'f' + i + '.js', ${JSON.stringify(HEADER)} + 'export const v = m();', runner)
-        .then((r) => ({ code: r.code }), (e) => ({ error: e.message, errorCode: e.code })));
-    }
+    const refused = [];
+    const tick = () => new Promise((r) => setTimeout(r, 2));
     (async () => {
-      const refused = [];
-      const results = new Array(jobs.length);
-      jobs.forEach((job, i) => job.then((r) => { results[i] = r; if (r.error) refused.push(r); }));
-      while (refused.length < extra) await new Promise((r) => setTimeout(r, 5));
+      while (refused.length === 0 && jobs.length < 100000) {
+        for (let k = 0; k < 64; k++) {
+          jobs.push(transform(Type.JS, 'f' + jobs.length + '.js', ${JSON.stringify(HEADER)} + 'export const v = m();', runner)
+            .then((r) => ({ code: r.code }), (e) => {
+              const error = { error: e.message, errorCode: e.code };
+              refused.push(error);
+              return error;
+            }));
+        }
+        // Every job either reaches its runner (and waits there) or is refused.
+        while (held.length + refused.length < jobs.length) await tick();
+      }
+      const cap = Number(/all (\\d+) threads/.exec(refused[0].error)[1]);
       const plain = await transform(Type.JS, 'plain.js', 'let a;', () => 0).catch((e) => e);
-      while (held.length < cap) await new Promise((r) => setTimeout(r, 5));
+      const waiting = held.length;
       held.forEach((resolve) => resolve(1));
-      await Promise.all(jobs);
+      const results = await Promise.all(jobs);
       const again = await transform(Type.JS, 'again.js', 'let b;', () => 0);
       process.stdout.write(JSON.stringify({
-        cap, refused, plain: plain.message, again: again.code,
+        cap, waiting, jobs: jobs.length, refused, plain: plain.message, again: again.code,
         answered: results.filter((r) => r.code === 'export const v = 1;\\n').length,
       }));
     })();
   `;
-  const child = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
+  const child = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
   assert.strictEqual(child.status, 0, child.stderr);
   const out = JSON.parse(child.stdout);
-  assert.strictEqual(out.refused.length, 4);
+  assert.ok(out.cap >= 256, `cap ${out.cap}`);
+  // Exactly the cap of transforms got a thread and waited; every other one was refused.
+  assert.strictEqual(out.waiting, out.cap);
+  assert.strictEqual(out.refused.length, out.jobs - out.cap);
   for (const message of [...out.refused.map((r) => r.error), out.plain]) {
     assert.match(message, new RegExp(`could not get a worker thread: all ${out.cap} threads of the pool \\(its cap\\)`));
   }
