@@ -11,7 +11,9 @@ import { rollup } from 'rollup';
 import commonjs from '@rollup/plugin-commonjs';
 import * as esbuild from 'esbuild';
 import varloRollup from 'varlo/rollup';
+import * as vite from 'vite';
 import varloEsbuild from 'varlo/esbuild';
+import varloVite from 'varlo/vite';
 
 const FILES = {
   'package.json': JSON.stringify({ name: 'kinds', type: 'module', alias: { fs: false, jquery: { global: 'jQuery' } } }),
@@ -100,6 +102,24 @@ test('Rollup: every kind of answer becomes the matching Rollup module', async ()
 test('esbuild: every kind of answer becomes the matching esbuild module', async () => {
   const result = await esbuildBuild('src/index.js');
   assert.deepStrictEqual(run(result.outputFiles[0].text), EXPECTED);
+});
+
+test('Vite: every kind of answer becomes the matching module, requires read by rolldown included', async () => {
+  const cacheDir = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-vite-cache-'));
+  try {
+    const out = await vite.build({
+      root: dir,
+      configFile: false,
+      logLevel: 'silent',
+      cacheDir,
+      plugins: [varloVite({ includeNodeModules: { 'ext-pkg': false } })],
+      build: { write: false, minify: false, lib: { entry: 'src/index.js', formats: ['es'], fileName: 'out' } },
+    });
+    const chunk = (Array.isArray(out) ? out[0] : out).output[0];
+    assert.deepStrictEqual(run(chunk.code), EXPECTED);
+  } finally {
+    fs.rmSync(cacheDir, { recursive: true, force: true });
+  }
 });
 
 test('a failed resolution reaches the bundler with varlo\u2019s cause', async () => {

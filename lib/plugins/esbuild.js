@@ -56,9 +56,13 @@ function varlo(options = {}) {
       const config = resolverConfig(options, defaults);
       let resolver;
       let memo;
+      // esbuild watches every path any answer of the build names, so each is sent once.
+      let sent;
+      const unsent = (paths, kind) => paths.filter((p) => !sent[kind].has(p) && sent[kind].add(p));
       build.onStart(() => {
         resolver = createResolver(config);
         memo = watchMemo();
+        sent = { files: new Set(), dirs: new Set() };
       });
 
       build.onResolve({ filter: /.*/ }, (args) => {
@@ -72,7 +76,7 @@ function varlo(options = {}) {
           baseDir: args.resolveDir || config.root,
         });
         const targets = watchTargets(result, memo);
-        const watch = { watchFiles: targets.files, watchDirs: targets.dirs };
+        const watch = { watchFiles: unsent(targets.files, 'files'), watchDirs: unsent(targets.dirs, 'dirs') };
         if (result.error !== undefined) {
           // URLs of schemes varlo does not know (data:, https:) are esbuild's to judge.
           if (result.error.type === 'UnknownScheme') return undefined;

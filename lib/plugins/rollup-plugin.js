@@ -17,12 +17,15 @@ const EMPTY_PREFIX = '\0varlo-empty:';
 const GLOBAL_PREFIX = '\0varlo-global:';
 const SCRIPT_ID = /\.[cm]?[jt]sx?$/;
 
-/** The import kind of one resolveId call: requires forwarded by @rollup/plugin-commonjs are CommonJS. */
+/**
+ * The import kind of one resolveId call: CommonJS for requires that @rollup/plugin-commonjs
+ * forwards, and for those that rolldown (Vite's bundler) reads itself and names by kind.
+ */
 function specifierTypeOf(options) {
-  if (options && options.custom && options.custom['node-resolve'] && options.custom['node-resolve'].isRequire) {
-    return 'commonjs';
-  }
-  return 'esm';
+  if (!options) return 'esm';
+  if (options.kind === 'require-call') return 'commonjs';
+  const custom = options.custom && options.custom['node-resolve'];
+  return custom && custom.isRequire ? 'commonjs' : 'esm';
 }
 
 /** Runs the macros of a module for a Rollup-style host; null leaves the module untouched. */
@@ -131,11 +134,13 @@ function createRollupPlugin(options = {}, host = {}) {
     },
 
     load(id) {
-      if (id.startsWith(EMPTY_PREFIX)) return 'export default {};';
-      if (id.startsWith(GLOBAL_PREFIX)) {
-        return `export default globalThis[${JSON.stringify(id.slice(GLOBAL_PREFIX.length))}];`;
-      }
-      return null;
+      let value;
+      if (id.startsWith(EMPTY_PREFIX)) value = '{}';
+      else if (id.startsWith(GLOBAL_PREFIX)) value = `globalThis[${JSON.stringify(id.slice(GLOBAL_PREFIX.length))}]`;
+      else return null;
+      // rolldown (Vite) has no synthetic named exports but reads CommonJS itself, whose named
+      // imports are the object's properties; Rollup gets the ES module form.
+      return this.meta && this.meta.rolldownVersion ? `module.exports = ${value};` : `export default ${value};`;
     },
 
     transform: {
