@@ -156,6 +156,37 @@ void Printer::mark(Pos pos) {
   mappings_.push_back(MappingPoint{pos, line_, column});
 }
 
+Pos Printer::keyword(std::string_view kw, Pos after, std::string_view skip) {
+  Pos found = NO_POSITION;
+  const SourceFile* file = after == NO_POSITION ? nullptr : registry_.find(after);
+  if (file != nullptr && file->contains(after)) {
+    const std::string_view t = file->text();
+    std::size_t i = file->offset_of(after);
+    while (i < t.size()) {
+      const char c = t[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+          skip.find(c) != std::string_view::npos) {
+        ++i;
+      } else if (t.compare(i, 2, "//") == 0) {
+        i = t.find('\n', i);
+      } else if (t.compare(i, 2, "/*") == 0) {
+        const std::size_t close = t.find("*/", i + 2);
+        i = close == std::string_view::npos ? close : close + 2;
+      } else {
+        break;
+      }
+    }
+    if (i < t.size() && t.compare(i, kw.size(), kw) == 0 &&
+        (i + kw.size() == t.size() ||
+         !is_ident_char(static_cast<unsigned char>(t[i + kw.size()])))) {
+      found = file->pos_at(static_cast<std::uint32_t>(i));
+      mark(found);
+    }
+  }
+  word(kw);
+  return found == NO_POSITION ? NO_POSITION : found + static_cast<Pos>(kw.size());
+}
+
 void Printer::fail(std::string message) {
   if (!failed_) error_ = std::move(message);
   failed_ = true;
@@ -644,7 +675,7 @@ void Printer::statement_inner(const Node* n) {
         } else {
           space();
         }
-        word("else");
+        keyword("else", s->consequent->span.end);
         body_statement(s->alternate);
       }
       return;
@@ -723,7 +754,7 @@ void Printer::statement_inner(const Node* n) {
       }
       if (s->finalizer != nullptr) {
         space();
-        word("finally");
+        keyword("finally", s->handler != nullptr ? s->handler->span.end : s->block->span.end);
         space();
         block(s->finalizer);
       }
@@ -820,7 +851,7 @@ void Printer::statement_inner(const Node* n) {
         }
       }
       space();
-      word(is_of ? "of" : "in");
+      keyword(is_of ? "of" : "in", left != nullptr ? left->span.end : NO_POSITION, ")");
       space();
       expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
       punct(")");
@@ -881,12 +912,13 @@ void Printer::statement_inner(const Node* n) {
       punct("*");
       if (s->exported != nullptr) {
         space();
-        word("as");
+        // `export * as`: the keyword follows the `*` after the first word.
+        keyword("as", s->type_only ? NO_POSITION : s->span.start + 6, "*");
         space();
         module_name(s->exported);
       }
       space();
-      word("from");
+      keyword("from", s->exported != nullptr ? s->exported->span.end : NO_POSITION);
       space();
       need(s->source, "source", s);
       if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
@@ -983,14 +1015,20 @@ void Printer::class_(const Class& c) {
   type_params(c.type_params);
   if (c.super_class != nullptr) {
     space();
-    word("extends");
+    keyword("extends", c.type_params != nullptr ? c.type_params->span.end
+                       : c.id != nullptr        ? c.id->span.end
+                                                : NO_POSITION);
     space();
     expr_lhs(c.super_class, Prec::NEW);
     type_args(c.super_type_args);
   }
   if (!c.implements.empty()) {
     space();
-    word("implements");
+    keyword("implements", c.super_type_args != nullptr ? c.super_type_args->span.end
+                          : c.super_class != nullptr   ? c.super_class->span.end
+                          : c.type_params != nullptr   ? c.type_params->span.end
+                          : c.id != nullptr            ? c.id->span.end
+                                                       : NO_POSITION);
     space();
     bool first = true;
     for (const Node* i : c.implements) {
@@ -1177,7 +1215,7 @@ void Printer::import_decl(const ImportDecl& d) {
       leading_comments(ns, false);
       punct("*");
       space();
-      word("as");
+      keyword("as", ns->span.start, "*");
       space();
       expr(ns->as<ImportNamespaceSpecifier>()->local, Prec::PRIMARY);
       need_comma = true;
@@ -1205,7 +1243,7 @@ void Printer::import_decl(const ImportDecl& d) {
         if (is->imported != nullptr) {
           module_name(is->imported);
           space();
-          word("as");
+          keyword("as", is->imported->span.end);
           space();
         }
         need(is->local, "local name", is);
@@ -1216,7 +1254,11 @@ void Printer::import_decl(const ImportDecl& d) {
       punct("}");
     }
     space();
-    word("from");
+    // The last specifier in the input (specifiers of the same kind keep their order).
+    Pos last = NO_POSITION;
+    for (const Node* s : d.specifiers)
+      if (s->span.end > last) last = s->span.end;
+    keyword("from", last, "},");
     space();
   }
   need(d.source, "source", &d);
@@ -1255,7 +1297,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
     if (es->local != nullptr) module_name(es->local);
     if (es->exported != nullptr) {
       space();
-      word("as");
+      keyword("as", es->local != nullptr ? es->local->span.end : NO_POSITION);
       space();
       module_name(es->exported);
     }
@@ -1265,7 +1307,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
   punct("}");
   if (d.source != nullptr) {
     space();
-    word("from");
+    keyword("from", d.specifiers.empty() ? NO_POSITION : d.specifiers.back()->span.end, "},");
     space();
     expr(d.source, Prec::PRIMARY);
     attributes(d.attributes);

@@ -718,7 +718,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       space();
       const std::string_view op = binary_op_text(b->op);
       if (b->op == BinaryOp::In || b->op == BinaryOp::InstanceOf) {
-        word(op);
+        keyword(op, b->left->span.end, ")");
       } else {
         punct(op);
       }
@@ -877,18 +877,20 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
       expr(e, Prec::RELATIONAL, flags);
       space();
-      word(as ? "as" : "satisfies");
+      keyword(as ? "as" : "satisfies", e->span.end, ")");
       space();
       type(t);
       break;
     }
-    case NodeKind::TsConstAssertion:
-      expr(n->as<TsConstAssertion>()->expr, Prec::RELATIONAL, flags);
+    case NodeKind::TsConstAssertion: {
+      const Node* e = n->as<TsConstAssertion>()->expr;
+      expr(e, Prec::RELATIONAL, flags);
       space();
-      word("as");
+      const Pos after_as = keyword("as", e->span.end, ")");
       space();
-      word("const");
+      keyword("const", after_as);
       break;
+    }
     case NodeKind::TsTypeAssertion: {
       const auto* t = n->as<TsTypeAssertion>();
       punct("<");

@@ -212,6 +212,10 @@ class Printer {
     return std::min(indent_, MAX_INDENT_LEVELS) * options_.indent_width;
   }
   void mark(Pos pos);
+  // Writes the keyword `kw`, mapped to where the input has it: the next token after `after`
+  // (past blanks, comments and any of the characters in `skip`), when that token is `kw`.
+  // Returns the input position after the keyword, or NO_POSITION when it was not found.
+  Pos keyword(std::string_view kw, Pos after, std::string_view skip = {});
   void fail(std::string message);
   void need(const Node* n, std::string_view what, const Node* owner);
 

@@ -418,7 +418,7 @@ void Printer::type_params(const Node* n, bool arrow) {
     if (tp->name != nullptr) expr(tp->name, Prec::PRIMARY);
     if (tp->constraint != nullptr) {
       space();
-      word("extends");
+      keyword("extends", tp->name != nullptr ? tp->name->span.end : NO_POSITION);
       space();
       type(tp->constraint);
     }
@@ -643,7 +643,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       const auto* c = n->as<TsConditionalType>();
       type(c->check, next(TypePrec::LOWEST));
       space();
-      word("extends");
+      keyword("extends", c->check->span.end, ")");
       space();
       type(c->extends, next(TypePrec::LOWEST));
       space();
@@ -666,7 +666,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       expr(tp->name, Prec::PRIMARY);
       if (tp->constraint != nullptr) {
         space();
-        word("extends");
+        keyword("extends", tp->name->span.end);
         space();
         type(tp->constraint, next(TypePrec::LOWEST));
       }
@@ -818,7 +818,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       }
       if (p->type != nullptr) {
         space();
-        word("is");
+        keyword("is", p->param_name != nullptr ? p->param_name->span.end : NO_POSITION);
         space();
         type(p->type);
       }
