@@ -498,7 +498,7 @@ bool ends_with_open_if(const Node* s) {
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
@@ -877,6 +877,7 @@ void Printer::statement_inner(const Node* n) {
       return;
     case NodeKind::ExportDefaultDecl: {
       const auto* s = n->as<ExportDefaultDecl>();
+      decorators_before_export(s->declaration);
       word("export");
       space();
       word("default");
@@ -885,9 +886,12 @@ void Printer::statement_inner(const Node* n) {
       // A default export is never written `declare`, also where the parser marked it ambient
       // (declaration files).
       const bool saved_ambient = ambient_;
+      const bool saved_export = in_export_;
       ambient_ = true;
+      in_export_ = true;
       if (s->declaration != nullptr) statement(s->declaration);
       ambient_ = saved_ambient;
+      in_export_ = saved_export;
       return;
     }
     case NodeKind::ExportDefaultExpr: {
@@ -933,20 +937,21 @@ void Printer::statement_inner(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
-          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
-          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
-          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
-          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
-          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       if (ts_declaration(n)) return;
       if (n->kind == NodeKind::Invalid) {
         fail("cannot print an invalid node");
@@ -1004,7 +1009,36 @@ void Printer::function_rest(const Function& f) {
   }
 }
 
+void Printer::decorators(const NodeList& list, bool inline_) {
+  for (const Node* n : list) {
+    const auto* d = n->as<Decorator>();
+    leading_comments(d, false);
+    mark(d->span.start);
+    punct("@");
+    need(d->expr, "expression", d);
+    if (d->expr != nullptr) expr(d->expr, Prec::LOWEST);
+    if (inline_) {
+      space();
+    } else {
+      newline();
+    }
+  }
+}
+
+void Printer::decorators_before_export(const Node* declaration) {
+  if (declaration == nullptr || !Class::matches(declaration->kind)) return;
+  const auto* c = static_cast<const Class*>(declaration);
+  if (!c->decorators_before_export || c->decorators.empty()) return;
+  decorators(c->decorators, false);
+  decorated_before_export_ = declaration;
+}
+
 void Printer::class_(const Class& c) {
+  if (decorated_before_export_ == &c) {
+    decorated_before_export_ = nullptr;
+  } else if (!c.decorators.empty()) {
+    decorators(c.decorators, in_export_ || c.kind == NodeKind::ClassExpr);
+  }
   if (c.declare && !ambient_) word("declare");
   if (c.is_abstract) word("abstract");
   word("class");
@@ -1082,6 +1116,7 @@ void Printer::class_member(const Node* n) {
     switch (n->kind) {
       case NodeKind::MethodDef: {
         const auto* m = n->as<MethodDef>();
+        decorators(m->decorators, false);
         modifiers(m->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
         need(m->value, "function", m);
         if (m->value == nullptr) break;
@@ -1096,6 +1131,7 @@ void Printer::class_member(const Node* n) {
       }
       case NodeKind::PropertyDef: {
         const auto* p = n->as<PropertyDef>();
+        decorators(p->decorators, false);
         modifiers(p->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
         object_key(p->key, p->computed);
         if (p->modifiers & MOD_OPTIONAL) punct("?");
@@ -1133,8 +1169,8 @@ void Printer::class_member(const Node* n) {
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, ArrayPattern,
-            ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator,
+            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
             JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
             JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
             TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
@@ -1268,10 +1304,14 @@ void Printer::import_decl(const ImportDecl& d) {
 }
 
 void Printer::export_named(const ExportNamedDecl& d) {
+  decorators_before_export(d.declaration);
   word("export");
   space();
   if (d.declaration != nullptr) {
+    const bool saved = in_export_;
+    in_export_ = true;
     statement(d.declaration);
+    in_export_ = saved;
     return;
   }
   if (d.type_only) {

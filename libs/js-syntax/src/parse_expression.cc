@@ -383,12 +383,12 @@ bool Parser::is_simple_target(Node* e) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr, YieldExpr, AwaitExpr,
-            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-            TsConstAssertion, TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
-            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+            StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+            JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+            JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr,
+            JSXSpreadChild, TsConstAssertion, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
             TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
             TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
             TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
@@ -579,9 +579,9 @@ Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
           NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
           Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr,
           BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr,
-          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
-          StaticBlock, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
-          JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
+          PropertyDef, StaticBlock, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement,
+          JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
           JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsConstAssertion, TsInstantiation,
           TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
           TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
@@ -1698,9 +1698,21 @@ Node* Parser::parse_primary() {
       }
       break;
     }
-    case Tok::At:
-      fail_here("Decorators are not supported");
-      return invalid();
+    case Tok::At: {
+      // `@dec class {}` as an expression.
+      NodeList decorators = parse_decorators();
+      if (failed_) return invalid();
+      if (!at_kw(Kw::Class)) {
+        fail("Decorators are not valid here", decorators[0]->span);
+        return invalid();
+      }
+      set_pending_decorators(decorators, start(), false);
+      Node* c = parse_class(start(), false, false, false, true);
+      check_pending_decorators();
+      if (failed_) return invalid();
+      c->span.start = s;
+      return c;
+    }
     default:
       break;
   }
