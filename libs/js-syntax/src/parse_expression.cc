@@ -1032,6 +1032,21 @@ Node* Parser::parse_new() {
   return done(n);
 }
 
+Node* Parser::parse_dot_property() {
+  if (at(Tok::PrivateName)) {
+    PrivateName* pn = mk<PrivateName>(start());
+    pn->name = intern(t().value);
+    next();
+    done(pn);
+    reference_private_name(pn);
+    return pn;
+  }
+  if (at(Tok::Name)) return make_ident_from_token();
+  if (!failed_)
+    fail("Expected a property name, got '" + describe_current() + "'", Span{start(), tok_end()});
+  return nullptr;
+}
+
 void Parser::parse_arguments(NodeList* out) {
   expect(Tok::LParen);
   bool saved_no_in = no_in_;
@@ -1089,22 +1104,10 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
         next();
         MemberExpr* m = mk<MemberExpr>(s);
         m->object = e;
-        if (at(Tok::PrivateName)) {
-          PrivateName* pn = mk<PrivateName>(start());
-          pn->name = intern(t().value);
-          next();
-          m->property = done(pn);
-          reference_private_name(pn);
-          if (e->kind == NodeKind::SuperExpr) {
-            fail("Unexpected private field after 'super'", pn->span);
-            return invalid();
-          }
-        } else if (at(Tok::Name)) {
-          m->property = make_ident_from_token();
-        } else {
-          if (!failed_)
-            fail("Expected a property name, got '" + describe_current() + "'",
-                 Span{start(), tok_end()});
+        m->property = parse_dot_property();
+        if (m->property == nullptr) return invalid();
+        if (m->property->kind == NodeKind::PrivateName && e->kind == NodeKind::SuperExpr) {
+          fail("Unexpected private field after 'super'", m->property->span);
           return invalid();
         }
         e = done(m);

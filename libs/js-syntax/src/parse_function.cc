@@ -746,19 +746,8 @@ Node* Parser::parse_decorator() {
       next();
       MemberExpr* m = mk<MemberExpr>(es);
       m->object = e;
-      if (at(Tok::PrivateName)) {
-        PrivateName* pn = mk<PrivateName>(start());
-        pn->name = intern(t().value);
-        next();
-        m->property = done(pn);
-        reference_private_name(pn);
-      } else if (at(Tok::Name)) {
-        m->property = make_ident_from_token();
-      } else {
-        fail("Expected a property name, got '" + describe_current() + "'",
-             Span{start(), tok_end()});
-        return invalid();
-      }
+      m->property = parse_dot_property();
+      if (m->property == nullptr) return invalid();
       e = done(m);
       continue;
     }
@@ -778,6 +767,18 @@ Node* Parser::parse_decorator() {
   }
   d->expr = e;
   return done(d);
+}
+
+bool Parser::parse_decorators_after_export() {
+  if (!at(Tok::At)) return true;
+  if (!pending_decorators_.empty()) {
+    fail_here("Decorators may not stand both before and after 'export'");
+    return false;
+  }
+  NodeList decorators = parse_decorators();
+  if (failed_) return false;
+  set_pending_decorators(decorators, start(), false);
+  return true;
 }
 
 void Parser::set_pending_decorators(NodeList decorators, Pos class_start, bool before_export) {

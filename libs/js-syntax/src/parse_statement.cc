@@ -1123,16 +1123,7 @@ Node* Parser::parse_export_decl(Pos s) {
   }
   saw_module_syntax_ = true;
   next();  // export
-  if (at(Tok::At)) {
-    // `export @dec class`
-    if (!pending_decorators_.empty()) {
-      fail_here("Decorators may not stand both before and after 'export'");
-      return invalid();
-    }
-    NodeList decorators = parse_decorators();
-    if (failed_) return invalid();
-    set_pending_decorators(decorators, start(), false);
-  }
+  if (!parse_decorators_after_export()) return invalid();
   if (opt_.typescript) {
     if (at(Tok::Eq)) {
       next();
@@ -1251,16 +1242,7 @@ Node* Parser::parse_export_decl(Pos s) {
   }
   if (at_kw(Kw::Default)) {
     next();
-    if (at(Tok::At)) {
-      // `export default @dec class`
-      if (!pending_decorators_.empty()) {
-        fail_here("Decorators may not stand both before and after 'export'");
-        return invalid();
-      }
-      NodeList decorators = parse_decorators();
-      if (failed_) return invalid();
-      set_pending_decorators(decorators, start(), false);
-    }
+    if (!parse_decorators_after_export()) return invalid();
     Pos ds = start();
     if (at_kw(Kw::Function)) {
       ExportDefaultDecl* n = mk<ExportDefaultDecl>(s);

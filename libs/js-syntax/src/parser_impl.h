@@ -241,6 +241,8 @@ class Parser {
   // `pending_decorators_at_` takes them.
   void set_pending_decorators(NodeList decorators, Pos class_start, bool before_export);
   void check_pending_decorators();
+  // `export @dec class`, `export default @dec class`: the class that follows takes them.
+  bool parse_decorators_after_export();
   Node* parse_import_decl(Pos s);
   Node* parse_export_decl(Pos s);
   Node* parse_module_export_name();
@@ -298,6 +300,8 @@ class Parser {
   Node* parse_import_expr(Pos s);
   Node* parse_function_expr(Pos s, bool is_async);
   void parse_arguments(NodeList* out);
+  // The name after `.`: an identifier or a private name; nullptr after an error.
+  Node* parse_dot_property();
   Node* parse_number_literal();
   Node* parse_string_literal();
   Node* parse_regex_literal();
