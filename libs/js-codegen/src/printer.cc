@@ -156,6 +156,37 @@ void Printer::mark(Pos pos) {
   mappings_.push_back(MappingPoint{pos, line_, column});
 }
 
+Pos Printer::keyword(std::string_view kw, Pos after, std::string_view skip) {
+  Pos found = NO_POSITION;
+  const SourceFile* file = after == NO_POSITION ? nullptr : registry_.find(after);
+  if (file != nullptr && file->contains(after)) {
+    const std::string_view t = file->text();
+    std::size_t i = file->offset_of(after);
+    while (i < t.size()) {
+      const char c = t[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+          skip.find(c) != std::string_view::npos) {
+        ++i;
+      } else if (t.compare(i, 2, "//") == 0) {
+        i = t.find('\n', i);
+      } else if (t.compare(i, 2, "/*") == 0) {
+        const std::size_t close = t.find("*/", i + 2);
+        i = close == std::string_view::npos ? close : close + 2;
+      } else {
+        break;
+      }
+    }
+    if (i < t.size() && t.compare(i, kw.size(), kw) == 0 &&
+        (i + kw.size() == t.size() ||
+         !is_ident_char(static_cast<unsigned char>(t[i + kw.size()])))) {
+      found = file->pos_at(static_cast<std::uint32_t>(i));
+      mark(found);
+    }
+  }
+  word(kw);
+  return found == NO_POSITION ? NO_POSITION : found + static_cast<Pos>(kw.size());
+}
+
 void Printer::fail(std::string message) {
   if (!failed_) error_ = std::move(message);
   failed_ = true;
@@ -467,7 +498,7 @@ bool ends_with_open_if(const Node* s) {
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
@@ -644,7 +675,7 @@ void Printer::statement_inner(const Node* n) {
         } else {
           space();
         }
-        word("else");
+        keyword("else", s->consequent->span.end);
         body_statement(s->alternate);
       }
       return;
@@ -723,7 +754,7 @@ void Printer::statement_inner(const Node* n) {
       }
       if (s->finalizer != nullptr) {
         space();
-        word("finally");
+        keyword("finally", s->handler != nullptr ? s->handler->span.end : s->block->span.end);
         space();
         block(s->finalizer);
       }
@@ -820,7 +851,7 @@ void Printer::statement_inner(const Node* n) {
         }
       }
       space();
-      word(is_of ? "of" : "in");
+      keyword(is_of ? "of" : "in", left != nullptr ? left->span.end : NO_POSITION, ")");
       space();
       expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
       punct(")");
@@ -846,6 +877,7 @@ void Printer::statement_inner(const Node* n) {
       return;
     case NodeKind::ExportDefaultDecl: {
       const auto* s = n->as<ExportDefaultDecl>();
+      decorators_before_export(s->declaration);
       word("export");
       space();
       word("default");
@@ -854,9 +886,12 @@ void Printer::statement_inner(const Node* n) {
       // A default export is never written `declare`, also where the parser marked it ambient
       // (declaration files).
       const bool saved_ambient = ambient_;
+      const bool saved_export = in_export_;
       ambient_ = true;
+      in_export_ = true;
       if (s->declaration != nullptr) statement(s->declaration);
       ambient_ = saved_ambient;
+      in_export_ = saved_export;
       return;
     }
     case NodeKind::ExportDefaultExpr: {
@@ -881,12 +916,13 @@ void Printer::statement_inner(const Node* n) {
       punct("*");
       if (s->exported != nullptr) {
         space();
-        word("as");
+        // `export * as`: the keyword follows the `*` after the first word.
+        keyword("as", s->type_only ? NO_POSITION : s->span.start + 6, "*");
         space();
         module_name(s->exported);
       }
       space();
-      word("from");
+      keyword("from", s->exported != nullptr ? s->exported->span.end : NO_POSITION);
       space();
       need(s->source, "source", s);
       if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
@@ -901,20 +937,21 @@ void Printer::statement_inner(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
-          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
-          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
-          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
-          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
-          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       if (ts_declaration(n)) return;
       if (n->kind == NodeKind::Invalid) {
         fail("cannot print an invalid node");
@@ -972,7 +1009,36 @@ void Printer::function_rest(const Function& f) {
   }
 }
 
+void Printer::decorators(const NodeList& list, bool inline_) {
+  for (const Node* n : list) {
+    const auto* d = n->as<Decorator>();
+    leading_comments(d, false);
+    mark(d->span.start);
+    punct("@");
+    need(d->expr, "expression", d);
+    if (d->expr != nullptr) expr(d->expr, Prec::LOWEST);
+    if (inline_) {
+      space();
+    } else {
+      newline();
+    }
+  }
+}
+
+void Printer::decorators_before_export(const Node* declaration) {
+  if (declaration == nullptr || !Class::matches(declaration->kind)) return;
+  const auto* c = static_cast<const Class*>(declaration);
+  if (!c->decorators_before_export || c->decorators.empty()) return;
+  decorators(c->decorators, false);
+  decorated_before_export_ = declaration;
+}
+
 void Printer::class_(const Class& c) {
+  if (decorated_before_export_ == &c) {
+    decorated_before_export_ = nullptr;
+  } else if (!c.decorators.empty()) {
+    decorators(c.decorators, in_export_ || c.kind == NodeKind::ClassExpr);
+  }
   if (c.declare && !ambient_) word("declare");
   if (c.is_abstract) word("abstract");
   word("class");
@@ -983,14 +1049,20 @@ void Printer::class_(const Class& c) {
   type_params(c.type_params);
   if (c.super_class != nullptr) {
     space();
-    word("extends");
+    keyword("extends", c.type_params != nullptr ? c.type_params->span.end
+                       : c.id != nullptr        ? c.id->span.end
+                                                : NO_POSITION);
     space();
     expr_lhs(c.super_class, Prec::NEW);
     type_args(c.super_type_args);
   }
   if (!c.implements.empty()) {
     space();
-    word("implements");
+    keyword("implements", c.super_type_args != nullptr ? c.super_type_args->span.end
+                          : c.super_class != nullptr   ? c.super_class->span.end
+                          : c.type_params != nullptr   ? c.type_params->span.end
+                          : c.id != nullptr            ? c.id->span.end
+                                                       : NO_POSITION);
     space();
     bool first = true;
     for (const Node* i : c.implements) {
@@ -1044,6 +1116,7 @@ void Printer::class_member(const Node* n) {
     switch (n->kind) {
       case NodeKind::MethodDef: {
         const auto* m = n->as<MethodDef>();
+        decorators(m->decorators, false);
         modifiers(m->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
         need(m->value, "function", m);
         if (m->value == nullptr) break;
@@ -1058,6 +1131,7 @@ void Printer::class_member(const Node* n) {
       }
       case NodeKind::PropertyDef: {
         const auto* p = n->as<PropertyDef>();
+        decorators(p->decorators, false);
         modifiers(p->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
         object_key(p->key, p->computed);
         if (p->modifiers & MOD_OPTIONAL) punct("?");
@@ -1095,8 +1169,8 @@ void Printer::class_member(const Node* n) {
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, ArrayPattern,
-            ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator,
+            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
             JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
             JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
             TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
@@ -1177,7 +1251,7 @@ void Printer::import_decl(const ImportDecl& d) {
       leading_comments(ns, false);
       punct("*");
       space();
-      word("as");
+      keyword("as", ns->span.start, "*");
       space();
       expr(ns->as<ImportNamespaceSpecifier>()->local, Prec::PRIMARY);
       need_comma = true;
@@ -1205,7 +1279,7 @@ void Printer::import_decl(const ImportDecl& d) {
         if (is->imported != nullptr) {
           module_name(is->imported);
           space();
-          word("as");
+          keyword("as", is->imported->span.end);
           space();
         }
         need(is->local, "local name", is);
@@ -1216,7 +1290,11 @@ void Printer::import_decl(const ImportDecl& d) {
       punct("}");
     }
     space();
-    word("from");
+    // The last specifier in the input (specifiers of the same kind keep their order).
+    Pos last = NO_POSITION;
+    for (const Node* s : d.specifiers)
+      if (s->span.end > last) last = s->span.end;
+    keyword("from", last, "},");
     space();
   }
   need(d.source, "source", &d);
@@ -1226,10 +1304,14 @@ void Printer::import_decl(const ImportDecl& d) {
 }
 
 void Printer::export_named(const ExportNamedDecl& d) {
+  decorators_before_export(d.declaration);
   word("export");
   space();
   if (d.declaration != nullptr) {
+    const bool saved = in_export_;
+    in_export_ = true;
     statement(d.declaration);
+    in_export_ = saved;
     return;
   }
   if (d.type_only) {
@@ -1255,7 +1337,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
     if (es->local != nullptr) module_name(es->local);
     if (es->exported != nullptr) {
       space();
-      word("as");
+      keyword("as", es->local != nullptr ? es->local->span.end : NO_POSITION);
       space();
       module_name(es->exported);
     }
@@ -1265,7 +1347,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
   punct("}");
   if (d.source != nullptr) {
     space();
-    word("from");
+    keyword("from", d.specifiers.empty() ? NO_POSITION : d.specifiers.back()->span.end, "},");
     space();
     expr(d.source, Prec::PRIMARY);
     attributes(d.attributes);

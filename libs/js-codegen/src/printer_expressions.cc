@@ -211,12 +211,12 @@ bool has_call_in_chain(const Node* n) {
             TemplateElement, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, NewExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
-            Param, ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
-            AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement,
-            JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
-            JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
-            TsConstAssertion, TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
-            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            Param, ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, ArrayPattern,
+            ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
+            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
+            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
+            TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
             TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
             TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
             TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
@@ -294,20 +294,20 @@ const Node* leftmost(const Node* n) {
             SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
             TemplateElement, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, NewExpr, ParenExpr, YieldExpr, AwaitExpr,
-            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-            TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
-            TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
-            TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
-            TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
-            TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
-            TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
-            TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
-            TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
-            TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
-            TsExprWithTypeArgs, Invalid)
+            MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+            StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+            JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+            JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr,
+            JSXSpreadChild, TsTypeAssertion, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
+            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+            TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+            TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+            TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+            TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+            TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+            TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+            TsIndexSignature, TsExprWithTypeArgs, Invalid)
         return n;
     }
   }
@@ -371,7 +371,7 @@ Prec Printer::prec_of(const Node* n) const {
           ExportDefaultExpr, ExportAllDecl, Ident, PrivateName, ThisExpr, SuperExpr, NullLit,
           BoolLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, ArrayExpr, ObjectExpr,
           Property, SpreadElement, FunctionExpr, ClassExpr, ParenExpr, MetaProperty, Param,
-          ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
+          ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
           AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
           JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
           JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsInterfaceDecl, TsInterfaceBody,
@@ -441,10 +441,10 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
             TaggedTemplate, ArrayExpr, Property, SpreadElement, ArrowFunction, UnaryExpr,
             UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, MemberExpr,
             ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty, ImportExpr,
-            Param, ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, AssignPattern,
-            RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
-            JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
-            JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            Param, ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, ArrayPattern,
+            AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement,
+            JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
+            JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
             TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
             TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
             TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
@@ -718,7 +718,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       space();
       const std::string_view op = binary_op_text(b->op);
       if (b->op == BinaryOp::In || b->op == BinaryOp::InstanceOf) {
-        word(op);
+        keyword(op, b->left->span.end, ")");
       } else {
         punct(op);
       }
@@ -877,18 +877,20 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
       expr(e, Prec::RELATIONAL, flags);
       space();
-      word(as ? "as" : "satisfies");
+      keyword(as ? "as" : "satisfies", e->span.end, ")");
       space();
       type(t);
       break;
     }
-    case NodeKind::TsConstAssertion:
-      expr(n->as<TsConstAssertion>()->expr, Prec::RELATIONAL, flags);
+    case NodeKind::TsConstAssertion: {
+      const Node* e = n->as<TsConstAssertion>()->expr;
+      expr(e, Prec::RELATIONAL, flags);
       space();
-      word("as");
+      const Pos after_as = keyword("as", e->span.end, ")");
       space();
-      word("const");
+      keyword("const", after_as);
       break;
+    }
     case NodeKind::TsTypeAssertion: {
       const auto* t = n->as<TsTypeAssertion>();
       punct("<");
@@ -917,8 +919,8 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
           WhileStmt, DoWhileStmt, ForStmt, ForInStmt, ForOfStmt, VarDecl, VarDeclarator,
           FunctionDecl, ClassDecl, ImportDecl, ImportSpecifier, ImportDefaultSpecifier,
           ImportNamespaceSpecifier, ExportNamedDecl, ExportSpecifier, ExportDefaultDecl,
-          ExportDefaultExpr, ExportAllDecl, TemplateElement, Property, Param, ClassBody, MethodDef,
-          PropertyDef, StaticBlock, JSXOpeningElement, JSXClosingElement, JSXAttribute,
+          ExportDefaultExpr, ExportAllDecl, TemplateElement, Property, Param, ClassBody, Decorator,
+          MethodDef, PropertyDef, StaticBlock, JSXOpeningElement, JSXClosingElement, JSXAttribute,
           JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
           JSXEmptyExpr, JSXSpreadChild, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
           TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
@@ -1055,7 +1057,7 @@ void Printer::object_key(const Node* key, bool computed) {
           ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr,
           UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, MemberExpr,
           ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param,
-          ClassBody, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
+          ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern,
           AssignPattern, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
           JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
           JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
@@ -1164,7 +1166,7 @@ void Printer::pattern(const Node* n) {
           ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr,
           UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr,
           MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
-          ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement,
+          ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, JSXElement,
           JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
           JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
           TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
@@ -1206,6 +1208,7 @@ void Printer::param(const Node* n) {
   const auto* p = n->as<Param>();
   leading_comments(p, false);
   mark(p->span.start);
+  decorators(p->decorators, true);
   modifiers(p->modifiers);
   need(p->pattern, "pattern", p);
   if (p->pattern == nullptr) return;

@@ -148,6 +148,14 @@ class Printer {
   void function(const Function& f, bool is_expr);
   void function_rest(const Function& f);
   void class_(const Class& c);
+  // `@a @b.c()`: each decorator followed by a line break, or by a blank when `inline_`.
+  void decorators(const NodeList& list, bool inline_);
+  // The class declaration of an export, whose decorators were written before `export`.
+  const Node* decorated_before_export_ = nullptr;
+  // Set while the declaration of an export is written: its class decorators stay on its line.
+  bool in_export_ = false;
+  // The decorators of an export's class written before `export`, when they stand there.
+  void decorators_before_export(const Node* declaration);
   void class_member(const Node* n);
   void method_head(bool is_async, bool is_generator, bool is_get, bool is_set);
   void import_decl(const ImportDecl& d);
@@ -212,6 +220,10 @@ class Printer {
     return std::min(indent_, MAX_INDENT_LEVELS) * options_.indent_width;
   }
   void mark(Pos pos);
+  // Writes the keyword `kw`, mapped to where the input has it: the next token after `after`
+  // (past blanks, comments and any of the characters in `skip`), when that token is `kw`.
+  // Returns the input position after the keyword, or NO_POSITION when it was not found.
+  Pos keyword(std::string_view kw, Pos after, std::string_view skip = {});
   void fail(std::string message);
   void need(const Node* n, std::string_view what, const Node* owner);
 

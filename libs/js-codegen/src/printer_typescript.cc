@@ -97,7 +97,7 @@ void Printer::jsx_name(const Node* n) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
@@ -157,8 +157,8 @@ void Printer::jsx_child(const Node* c) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXOpeningElement,
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXOpeningElement,
           JSXClosingElement, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
           JSXEmptyExpr, TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
           TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
@@ -275,8 +275,8 @@ void Printer::jsx_inner(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXOpeningElement,
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXOpeningElement,
           JSXClosingElement, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
           JSXText, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
           TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
@@ -344,18 +344,19 @@ TypePrec type_prec(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
-          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-          TsTypeParam, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-          TsParenthesizedType, TsTypeLiteral, TsMappedType, TsLiteralType, TsTemplateLiteralType,
-          TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature, TsMethodSignature,
-          TsCallSignature, TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsParenthesizedType, TsTypeLiteral,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return TypePrec::PRIMARY;
   }
   return TypePrec::PRIMARY;
@@ -418,7 +419,7 @@ void Printer::type_params(const Node* n, bool arrow) {
     if (tp->name != nullptr) expr(tp->name, Prec::PRIMARY);
     if (tp->constraint != nullptr) {
       space();
-      word("extends");
+      keyword("extends", tp->name != nullptr ? tp->name->span.end : NO_POSITION);
       space();
       type(tp->constraint);
     }
@@ -556,19 +557,20 @@ void Printer::type_member(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
-          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
-          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
-          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
-          TsTypePredicate, TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsExprWithTypeArgs,
+          Invalid)
       fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type member");
   }
   semicolon();
@@ -643,7 +645,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       const auto* c = n->as<TsConditionalType>();
       type(c->check, next(TypePrec::LOWEST));
       space();
-      word("extends");
+      keyword("extends", c->check->span.end, ")");
       space();
       type(c->extends, next(TypePrec::LOWEST));
       space();
@@ -666,7 +668,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       expr(tp->name, Prec::PRIMARY);
       if (tp->constraint != nullptr) {
         space();
-        word("extends");
+        keyword("extends", tp->name->span.end);
         space();
         type(tp->constraint, next(TypePrec::LOWEST));
       }
@@ -818,7 +820,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       }
       if (p->type != nullptr) {
         space();
-        word("is");
+        keyword("is", p->param_name != nullptr ? p->param_name->span.end : NO_POSITION);
         space();
         type(p->type);
       }
@@ -860,16 +862,16 @@ void Printer::type_inner(const Node* n, TypePrec min) {
           TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
           FunctionExpr, ArrowFunction, ClassExpr, UpdateExpr, BinaryExpr, AssignExpr,
           ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
-          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
-          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
-          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
-          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
-          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
-          TsExportAssignment, TsNamespaceExport, TsTypeArgs, TsTypeParamDecl, TsTypeParam,
-          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
-          TsIndexSignature, Invalid)
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
+          PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+          JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+          JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+          JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+          TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+          TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, Invalid)
       fail("cannot print " + std::string(node_kind_name(n->kind)) + " as a type");
   }
   if (wrap) punct(")");
@@ -912,13 +914,13 @@ void Printer::type_name(const Node* n) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr,
-            AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
-            StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
-            JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
-            JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr,
-            JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion,
-            TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
-            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
+            PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+            JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+            JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+            JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+            TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
             TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsTypeRef,
             TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
             TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
@@ -1111,19 +1113,19 @@ bool Printer::ts_declaration(const Node* n) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-          ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceBody, TsEnumMember, TsModuleBlock, TsExternalModuleRef, TsKeywordType,
-          TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam,
-          TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
-          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
-          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
-          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
-          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
-          TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceBody, TsEnumMember, TsModuleBlock, TsExternalModuleRef,
+          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return false;
   }
   return false;

@@ -44,7 +44,7 @@ function parseEs(text, lang, module, parser) {
     }
   }
   const plugins = ['jsx', 'explicitResourceManagement', 'importAttributes', 'sourcePhaseImports',
-    'deferredImportEvaluation', 'decoratorAutoAccessors', 'deprecatedImportAssert'];
+    'deferredImportEvaluation', 'decoratorAutoAccessors', 'deprecatedImportAssert', 'decorators'];
   const ast = babel.parse(text, { sourceType, plugins, allowReturnOutsideFunction: false,
     errorRecovery: false, createParenthesizedExpressions: false });
   return { parser: 'babel', ast: normalize(ast.program) };

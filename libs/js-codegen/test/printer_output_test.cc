@@ -148,6 +148,33 @@ TEST(PrinterOutput, TypeListAnglesNeverFormShiftTokens) {
   for (const auto& c : cases) EXPECT_EQ(reprint(c.in, SourceType::TS), c.out) << c.in;
 }
 
+// Decorators print where they stood: class and member decorators on lines of their own, those
+// after `export`, of class expressions and of parameters on the line of what they decorate.
+TEST(PrinterOutput, DecoratorsKeepTheirPlace) {
+  const struct {
+    const char* in;
+    SourceType type;
+    const char* out;
+  } cases[] = {
+      {"@a @b.c.d() @(e ? f : g) class A { @h m() {} @i.j static x = 1; @k accessor #y; }",
+       SourceType::JS,
+       "@a\n@b.c.d()\n@(e ? f : g)\nclass A {\n    @h\n    m() {}\n    @i.j\n    static x = 1;\n"
+       "    @k\n    accessor #y;\n}\n"},
+      {"@dec export class B {}", SourceType::JS, "@dec\nexport class B {}\n"},
+      {"export @dec class C {}", SourceType::JS, "export @dec class C {}\n"},
+      {"@dec export default class {}", SourceType::JS, "@dec\nexport default class {}\n"},
+      {"export default @dec class {}", SourceType::JS, "export default @dec class {}\n"},
+      {"x = @dec() class {};", SourceType::JS, "x = @dec() class {};\n"},
+      {"class D { constructor(@Inject(T) private t: T, @a @b() u) {} }", SourceType::TS,
+       "class D {\n    constructor(@Inject(T) private t: T, @a @b() u) {}\n}\n"},
+      {"@Component<P>({ s: 1 }) abstract class E { @Input() declare name?: string; }",
+       SourceType::TS,
+       "@Component<P>({\n    s: 1\n})\nabstract class E {\n    @Input()\n    declare name?: "
+       "string;\n}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reprint(c.in, c.type), c.out) << c.in;
+}
+
 // Everything in a declaration file is ambient, but a default export is never written `declare`.
 TEST(PrinterOutput, DeclarationFileDefaultExportHasNoDeclare) {
   EXPECT_EQ(reprint("export default function (): { a: 1 };\nexport default class {}\n"

@@ -173,6 +173,15 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
        "static { init(); } accessor w = 2; static async *gen() {} 'quoted'() {} "
        "[computed] = 3; #m() { return #x in this; } }"},
       {SourceType::JS, "async function* f() { for await (const x of y) yield* x; yield; }"},
+      // Decorators, standard and TypeScript's, in every position.
+      {SourceType::JS,
+       "@a @b.c.d() @(e[0]) class A { @f m() {} @g.h static x = 1; @i accessor #y; "
+       "@(j, k) get z() {} } x = @l class {}; export @m class B {} @n export default class {}"},
+      {SourceType::TS,
+       "@Component({ selector: 'x' }) export class A { @Input() name: string; "
+       "@HostListener('click', ['$event']) onClick(e) {} constructor(@Inject(T) private t: T, "
+       "@Optional() @Self() readonly u?: U) { init(); } @a() static async *g() {} }"},
+      {SourceType::TS, "export default @dec<T>() abstract class {} @a.b<C>()() class D {}"},
       {SourceType::JS, "var { a, b: [c, , d = 1, ...e], ...f } = g; [x, , ] = y; [, ] = z;"},
       {SourceType::JS,
        "import def, * as ns from 'm'; import { a as b, 'c d' as e } from 'n' "
@@ -353,9 +362,10 @@ TEST(PrinterRoundTrip, RealPackagesParseBackToTheSameTree) {
   Oracle oracle;
   std::vector<std::string> failures;
   std::size_t files = 0;
-  for (const char* pkg : {"lodash-es", "preact", "rxjs", "zod", "date-fns", "typescript/lib",
-                          "@babel/parser", "acorn", "tslib", "enhanced-resolve", "tapable",
-                          "source-map-js", "es-module-lexer", "graceful-fs"}) {
+  for (const char* pkg :
+       {"lodash-es", "preact", "rxjs", "zod", "date-fns", "typescript/lib", "@babel/parser",
+        "acorn", "tslib", "enhanced-resolve", "tapable", "source-map-js", "es-module-lexer",
+        "graceful-fs", "@loopback/core/src", "@loopback/context/src", "@loopback/metadata/src"}) {
     std::vector<fs::path> paths;
     for (const auto& e : fs::recursive_directory_iterator(
              root / pkg, fs::directory_options::follow_directory_symlink)) {

@@ -84,19 +84,20 @@ void for_each_binding_here(Node* pattern, F& fn) {
           ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr,
           UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr,
           MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, MetaProperty,
-          ImportExpr, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement, JSXOpeningElement,
-          JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-          JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,
-          TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation,
-          TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
-          TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
-          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
-          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
-          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
-          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          ImportExpr, ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock, JSXElement,
+          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
+          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
+          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
+          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
+          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
+          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
+          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
+          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
+          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
+          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
+          TsExprWithTypeArgs, Invalid)
       break;
   }
 }
@@ -149,20 +150,20 @@ bool pattern_has_expression_here(const Node* p) {
           TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr,
           CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr, YieldExpr, AwaitExpr,
-          MetaProperty, ImportExpr, ClassBody, MethodDef, PropertyDef, StaticBlock, JSXElement,
-          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
-          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
-          TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl,
-          TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals, TsExternalModuleRef,
-          TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef,
-          TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType,
-          TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType, TsIntersectionType,
-          TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType,
-          TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
-          TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate, TsPropertySignature,
-          TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
-          TsExprWithTypeArgs, Invalid)
+          MetaProperty, ImportExpr, ClassBody, Decorator, MethodDef, PropertyDef, StaticBlock,
+          JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+          JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+          JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+          TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+          TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
+          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
+          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
+          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
+          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
+          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+          TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return false;
   }
   return false;
@@ -204,20 +205,20 @@ bool is_instantiated_stmt(const Node* st, InstantiatedMemo& memo) {
           TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
           FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
           ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
-          StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
-          JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
-          JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-          TsAsExpr, TsSatisfiesExpr, TsConstAssertion, TsTypeAssertion, TsNonNullExpr,
-          TsInstantiation, TsInterfaceBody, TsEnumDecl, TsEnumMember, TsModuleBlock,
-          TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
-          TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
-          TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
-          TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType, TsFunctionType,
-          TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType, TsMappedType,
-          TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
-          TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
-          TsIndexSignature, TsExprWithTypeArgs, Invalid)
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
+          PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
+          JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
+          JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
+          JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
+          TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceBody, TsEnumDecl,
+          TsEnumMember, TsModuleBlock, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
+          TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
+          TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
+          TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
+          TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
+          TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
+          TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
+          TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
       return true;
   }
   return true;
@@ -424,7 +425,7 @@ class Resolver {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
@@ -564,7 +565,7 @@ class Resolver {
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
@@ -755,21 +756,22 @@ class Resolver {
               TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
               FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
               ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-              YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
-              PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
-              JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
-              JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,
-              JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr, TsConstAssertion,
-              TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
-              TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock,
-              TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
-              TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl,
-              TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType,
-              TsUnionType, TsIntersectionType, TsConditionalType, TsInferType, TsParenthesizedType,
-              TsFunctionType, TsConstructorType, TsTypeLiteral, TsTypeOperator, TsIndexedAccessType,
-              TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
-              TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
-              TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
+              YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator,
+              MethodDef, PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern,
+              RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+              JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+              JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+              TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
+              TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
+              TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment,
+              TsNamespaceExport, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,
+              TsTypeParamDecl, TsTypeParam, TsArrayType, TsTupleType, TsNamedTupleMember,
+              TsOptionalType, TsRestType, TsUnionType, TsIntersectionType, TsConditionalType,
+              TsInferType, TsParenthesizedType, TsFunctionType, TsConstructorType, TsTypeLiteral,
+              TsTypeOperator, TsIndexedAccessType, TsMappedType, TsLiteralType,
+              TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
+              TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
+              TsIndexSignature, TsExprWithTypeArgs, Invalid)
           break;
       }
     }
@@ -871,6 +873,8 @@ class Resolver {
   }
 
   void visit_class(Class* c, bool is_expression) {
+    // Class decorators run where the class stands, outside its name's scope.
+    for (Node* d : c->decorators) visit(d);
     Saved outer{table_.mark(), cur_mark_, cur_ctxt_, strict_};
     bool has_name_scope = false;
     if (c->id) {
@@ -1028,6 +1032,7 @@ class Resolver {
         return;
       case NodeKind::Param: {
         Param* p = n->as<Param>();
+        for (Node* d : p->decorators) visit(d);
         if (p->pattern && p->pattern->kind == NodeKind::Ident &&
             p->pattern->as<Ident>()->name.is("this"))
           return;
@@ -1102,12 +1107,14 @@ class Resolver {
       }
       case NodeKind::MethodDef: {
         MethodDef* m = n->as<MethodDef>();
+        for (Node* d : m->decorators) visit(d);
         if (m->computed) visit(m->key);
         if (m->value) visit(m->value);
         return;
       }
       case NodeKind::PropertyDef: {
         PropertyDef* p = n->as<PropertyDef>();
+        for (Node* d : p->decorators) visit(d);
         if (p->computed) visit(p->key);
         if (p->value) visit(p->value);
         return;
@@ -1200,9 +1207,9 @@ class Resolver {
             ThisExpr, SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit, TemplateLit,
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, SpreadElement, UnaryExpr,
             UpdateExpr, BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, ChainExpr,
-            SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, ClassBody, ArrayPattern, ObjectPattern,
-            AssignPattern, RestElement, JSXElement, JSXFragment, JSXSpreadAttribute, JSXText,
-            JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
+            SequenceExpr, ParenExpr, YieldExpr, AwaitExpr, ClassBody, Decorator, ArrayPattern,
+            ObjectPattern, AssignPattern, RestElement, JSXElement, JSXFragment, JSXSpreadAttribute,
+            JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
             TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
             TsInterfaceBody, TsTypeAliasDecl, TsEnumMember, TsModuleBlock, TsExternalModuleRef,
             TsExportAssignment, TsKeywordType, TsThisType, TsTypeRef, TsQualifiedName, TsTypeArgs,

@@ -383,12 +383,12 @@ bool Parser::is_simple_target(Node* e) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr, YieldExpr, AwaitExpr,
-            MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef, StaticBlock,
-            ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
-            JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr,
-            JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild,
-            TsConstAssertion, TsInstantiation, TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl,
-            TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
+            MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef, PropertyDef,
+            StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement, JSXElement,
+            JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute, JSXSpreadAttribute,
+            JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer, JSXEmptyExpr,
+            JSXSpreadChild, TsConstAssertion, TsInstantiation, TsInterfaceDecl, TsInterfaceBody,
+            TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl, TsModuleBlock, TsImportEquals,
             TsExternalModuleRef, TsExportAssignment, TsNamespaceExport, TsKeywordType, TsThisType,
             TsTypeRef, TsQualifiedName, TsTypeArgs, TsTypeParamDecl, TsTypeParam, TsArrayType,
             TsTupleType, TsNamedTupleMember, TsOptionalType, TsRestType, TsUnionType,
@@ -579,9 +579,9 @@ Node* Parser::to_assign_target_inner(Node* e, bool allow_pattern) {
           NumLit, BigIntLit, StrLit, RegexLit, TemplateLit, TemplateElement, TaggedTemplate,
           Property, SpreadElement, FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr,
           BinaryExpr, AssignExpr, ConditionalExpr, CallExpr, NewExpr, ChainExpr, SequenceExpr,
-          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef, PropertyDef,
-          StaticBlock, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
-          JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
+          YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
+          PropertyDef, StaticBlock, RestElement, JSXElement, JSXOpeningElement, JSXClosingElement,
+          JSXFragment, JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
           JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsConstAssertion, TsInstantiation,
           TsInterfaceDecl, TsInterfaceBody, TsTypeAliasDecl, TsEnumDecl, TsEnumMember, TsModuleDecl,
           TsModuleBlock, TsImportEquals, TsExternalModuleRef, TsExportAssignment, TsNamespaceExport,
@@ -1032,6 +1032,21 @@ Node* Parser::parse_new() {
   return done(n);
 }
 
+Node* Parser::parse_dot_property() {
+  if (at(Tok::PrivateName)) {
+    PrivateName* pn = mk<PrivateName>(start());
+    pn->name = intern(t().value);
+    next();
+    done(pn);
+    reference_private_name(pn);
+    return pn;
+  }
+  if (at(Tok::Name)) return make_ident_from_token();
+  if (!failed_)
+    fail("Expected a property name, got '" + describe_current() + "'", Span{start(), tok_end()});
+  return nullptr;
+}
+
 void Parser::parse_arguments(NodeList* out) {
   expect(Tok::LParen);
   bool saved_no_in = no_in_;
@@ -1089,22 +1104,10 @@ Node* Parser::parse_call_tail(Node* e, Pos s, bool no_call) {
         next();
         MemberExpr* m = mk<MemberExpr>(s);
         m->object = e;
-        if (at(Tok::PrivateName)) {
-          PrivateName* pn = mk<PrivateName>(start());
-          pn->name = intern(t().value);
-          next();
-          m->property = done(pn);
-          reference_private_name(pn);
-          if (e->kind == NodeKind::SuperExpr) {
-            fail("Unexpected private field after 'super'", pn->span);
-            return invalid();
-          }
-        } else if (at(Tok::Name)) {
-          m->property = make_ident_from_token();
-        } else {
-          if (!failed_)
-            fail("Expected a property name, got '" + describe_current() + "'",
-                 Span{start(), tok_end()});
+        m->property = parse_dot_property();
+        if (m->property == nullptr) return invalid();
+        if (m->property->kind == NodeKind::PrivateName && e->kind == NodeKind::SuperExpr) {
+          fail("Unexpected private field after 'super'", m->property->span);
           return invalid();
         }
         e = done(m);
@@ -1698,9 +1701,21 @@ Node* Parser::parse_primary() {
       }
       break;
     }
-    case Tok::At:
-      fail_here("Decorators are not supported");
-      return invalid();
+    case Tok::At: {
+      // `@dec class {}` as an expression.
+      NodeList decorators = parse_decorators();
+      if (failed_) return invalid();
+      if (!at_kw(Kw::Class)) {
+        fail("Decorators are not valid here", decorators[0]->span);
+        return invalid();
+      }
+      set_pending_decorators(decorators, start(), false);
+      Node* c = parse_class(start(), false, false, false, true);
+      check_pending_decorators();
+      if (failed_) return invalid();
+      c->span.start = s;
+      return c;
+    }
     default:
       break;
   }

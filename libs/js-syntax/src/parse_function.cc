@@ -43,8 +43,8 @@ void Parser::collect_bound_names(Node* p, std::vector<Ident*>& out) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, ClassBody, MethodDef, PropertyDef,
-            StaticBlock, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, ClassBody, Decorator, MethodDef,
+            PropertyDef, StaticBlock, JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment,
             JSXAttribute, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText,
             JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,
             TsConstAssertion, TsTypeAssertion, TsNonNullExpr, TsInstantiation, TsInterfaceDecl,
@@ -174,8 +174,13 @@ Node* Parser::parse_param() {
   Pos s = start();
   Param* p = mk<Param>(s);
   if (at(Tok::At)) {
-    fail_here("Decorators are not supported");
-    return invalid();
+    // Parameter decorators are TypeScript's (experimentalDecorators) only.
+    if (!opt_.typescript) {
+      fail_here("Decorators are not valid here");
+      return invalid();
+    }
+    p->decorators = parse_decorators();
+    if (failed_) return invalid();
   }
   if (opt_.typescript) {
     while (at(Tok::Name) && !t().escaped &&
@@ -636,6 +641,11 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
   next();  // class
   Class* c =
       is_decl ? static_cast<Class*>(mk<ClassDecl>(s)) : static_cast<Class*>(mk<ClassExpr>(s));
+  if (!pending_decorators_.empty() && pending_decorators_at_ == s) {
+    c->decorators = pending_decorators_;
+    c->decorators_before_export = pending_decorators_before_export_;
+    pending_decorators_ = NodeList{};
+  }
   c->declare = declare || ctx_.in_ambient;
   c->is_abstract = is_abstract;
   bool saved_strict = ctx_.strict;
@@ -715,12 +725,94 @@ Node* Parser::parse_class(Pos s, bool is_decl, bool declare, bool is_abstract,
   return done(c);
 }
 
+NodeList Parser::parse_decorators() {
+  std::size_t m = mark();
+  while (at(Tok::At) && !failed_) push(parse_decorator());
+  return take(m);
+}
+
+Node* Parser::parse_decorator() {
+  Pos s = start();
+  next();  // @
+  Decorator* d = mk<Decorator>(s);
+  if (at(Tok::LParen)) {
+    d->expr = parse_paren_expr();
+    return done(d);
+  }
+  Pos es = start();
+  Node* e = parse_ident_reference();
+  while (!failed_) {
+    if (at(Tok::Dot)) {
+      next();
+      MemberExpr* m = mk<MemberExpr>(es);
+      m->object = e;
+      m->property = parse_dot_property();
+      if (m->property == nullptr) return invalid();
+      e = done(m);
+      continue;
+    }
+    Node* type_args = nullptr;
+    if (opt_.typescript && at_type_args()) {
+      type_args = try_parse_type_args_in_expression();
+      if (type_args == nullptr || !at(Tok::LParen)) break;
+    }
+    if (!at(Tok::LParen)) break;
+    CallExpr* c = mk<CallExpr>(es);
+    c->callee = e;
+    c->type_args = type_args;
+    parse_arguments(&c->arguments);
+    e = done(c);
+    // A call ends a decorator in standard code; TypeScript reads on (`@a().b`).
+    if (!opt_.typescript) break;
+  }
+  d->expr = e;
+  return done(d);
+}
+
+bool Parser::parse_decorators_after_export() {
+  if (!at(Tok::At)) return true;
+  if (!pending_decorators_.empty()) {
+    fail_here("Decorators may not stand both before and after 'export'");
+    return false;
+  }
+  NodeList decorators = parse_decorators();
+  if (failed_) return false;
+  set_pending_decorators(decorators, start(), false);
+  return true;
+}
+
+void Parser::set_pending_decorators(NodeList decorators, Pos class_start, bool before_export) {
+  pending_decorators_ = decorators;
+  pending_decorators_at_ = class_start;
+  pending_decorators_before_export_ = before_export;
+}
+
+void Parser::check_pending_decorators() {
+  if (pending_decorators_.empty()) return;
+  if (!failed_) fail("Decorators are not valid here", pending_decorators_[0]->span);
+  pending_decorators_ = NodeList{};
+}
+
 Node* Parser::parse_class_member() {
   Pos s = start();
-  if (at(Tok::At)) {
-    fail_here("Decorators are not supported");
+  if (!at(Tok::At)) return parse_class_member_rest(s);
+  NodeList decorators = parse_decorators();
+  if (failed_) return invalid();
+  Node* member = parse_class_member_rest(start());
+  if (failed_) return invalid();
+  if (member->kind == NodeKind::MethodDef) {
+    member->as<MethodDef>()->decorators = decorators;
+  } else if (member->kind == NodeKind::PropertyDef) {
+    member->as<PropertyDef>()->decorators = decorators;
+  } else {
+    fail("Decorators are not valid here", decorators[0]->span);
     return invalid();
   }
+  member->span.start = s;
+  return member;
+}
+
+Node* Parser::parse_class_member_rest(Pos s) {
   std::uint16_t mods = 0;
   // Static blocks.
   if (at_kw(Kw::Static) && peek().type == Tok::LBrace) {

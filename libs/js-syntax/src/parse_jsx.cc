@@ -157,7 +157,7 @@ bool Parser::jsx_names_equal(Node* a, Node* b) {
             TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement, FunctionExpr,
             ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr,

@@ -126,6 +126,27 @@ Node* Parser::parse_statement_list_item() {
   module_item_ = false;
   return with_stack_room([&]() -> Node* {
     Pos s = start();
+    if (at(Tok::At)) {
+      // `@dec class`, `@dec export class`, `@dec export default class` (and `abstract class`).
+      NodeList decorators = parse_decorators();
+      if (failed_) return invalid();
+      Pos class_start = start();
+      const bool before_export = at_kw(Kw::Export);
+      if (before_export) {
+        Lexer::State st = lx_.save();
+        lx_.next();
+        if (lx_.type() == Tok::Name && lx_.token().kw == Kw::Default) lx_.next();
+        class_start = lx_.pos_of(lx_.token().start);
+        lx_.restore(st);
+      }
+      set_pending_decorators(decorators, class_start, before_export);
+      module_item_ = module_item;
+      Node* r = parse_statement_list_item();
+      check_pending_decorators();
+      if (failed_) return invalid();
+      if (r != nullptr) r->span.start = s;
+      return r;
+    }
     if (at(Tok::Name) && !t().escaped) {
       switch (t().kw) {
         case Kw::Function:
@@ -191,7 +212,11 @@ Node* Parser::parse_statement_list_item() {
             fail_here("An export declaration can only be used at the top level of a module");
             return invalid();
           }
-          return parse_export_decl(s);
+          {
+            Node* r = parse_export_decl(s);
+            check_pending_decorators();
+            return failed_ ? invalid() : r;
+          }
         default:
           if (opt_.typescript) {
             if (Node* d = try_parse_ts_declaration(s)) return d;
@@ -220,7 +245,8 @@ Node* Parser::parse_statement_inner() {
       return done(mk<EmptyStmt>(s));
     }
     case Tok::At:
-      fail_here("Decorators are not supported");
+      // Decorators stand only before classes, which are statement list items.
+      fail_here("Decorators are not valid here");
       return invalid();
     case Tok::Name:
       if (t().escaped) break;
@@ -1097,6 +1123,7 @@ Node* Parser::parse_export_decl(Pos s) {
   }
   saw_module_syntax_ = true;
   next();  // export
+  if (!parse_decorators_after_export()) return invalid();
   if (opt_.typescript) {
     if (at(Tok::Eq)) {
       next();
@@ -1215,6 +1242,7 @@ Node* Parser::parse_export_decl(Pos s) {
   }
   if (at_kw(Kw::Default)) {
     next();
+    if (!parse_decorators_after_export()) return invalid();
     Pos ds = start();
     if (at_kw(Kw::Function)) {
       ExportDefaultDecl* n = mk<ExportDefaultDecl>(s);

@@ -162,6 +162,8 @@ Node* Parser::parse_function_type(Pos s, bool is_constructor, bool is_abstract) 
   bool simple;
   Context saved = ctx_;
   ctx_.in_ambient = true;
+  // The parameter names of a type are no bindings: strict code's `arguments` is fine there.
+  ctx_.strict = false;
   parse_params(&params, &simple);
   ctx_ = saved;
   expect(Tok::Arrow);
@@ -845,6 +847,7 @@ Node* Parser::parse_type_member() {
     bool simple;
     Context saved = ctx_;
     ctx_.in_ambient = true;
+    ctx_.strict = false;
     parse_params(&sig->params, &simple);
     ctx_ = saved;
     if (eat(Tok::Colon)) sig->return_type = parse_return_type();

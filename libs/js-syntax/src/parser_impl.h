@@ -233,6 +233,16 @@ class Parser {
   Node* parse_function_decl(Pos s, bool is_async, bool declare, bool allow_anonymous);
   Node* parse_class(Pos s, bool is_decl, bool declare, bool is_abstract, bool allow_anonymous);
   Node* parse_class_member();
+  Node* parse_class_member_rest(Pos s);
+  // Decorators: `@a.b.c`, `@a.b.c(args)`, `@(expr)`, in TypeScript also with type arguments.
+  NodeList parse_decorators();
+  Node* parse_decorator();
+  // Decorators read before a class that has not started yet: the class starting at
+  // `pending_decorators_at_` takes them.
+  void set_pending_decorators(NodeList decorators, Pos class_start, bool before_export);
+  void check_pending_decorators();
+  // `export @dec class`, `export default @dec class`: the class that follows takes them.
+  bool parse_decorators_after_export();
   Node* parse_import_decl(Pos s);
   Node* parse_export_decl(Pos s);
   Node* parse_module_export_name();
@@ -290,6 +300,8 @@ class Parser {
   Node* parse_import_expr(Pos s);
   Node* parse_function_expr(Pos s, bool is_async);
   void parse_arguments(NodeList* out);
+  // The name after `.`: an identifier or a private name; nullptr after an error.
+  Node* parse_dot_property();
   Node* parse_number_literal();
   Node* parse_string_literal();
   Node* parse_regex_literal();
@@ -421,6 +433,9 @@ class Parser {
   // Set for the body of if, loops and with, where a labelled function is not allowed.
   bool forbid_labelled_function_ = false;
   std::string buf_;
+  NodeList pending_decorators_;
+  Pos pending_decorators_at_ = 0;
+  bool pending_decorators_before_export_ = false;
 };
 
 // Saves the parser and lexer state; `rollback` returns to it and clears an error raised since.

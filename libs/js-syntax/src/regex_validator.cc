@@ -404,8 +404,24 @@ class RegexChecker {
     return true;
   }
 
-  bool parse_property_escape() {
+  // The properties whose values are strings (sequences of code points): `v` mode only, never
+  // negated.
+  static bool is_property_of_strings(const std::string& name) {
+    static constexpr const char* NAMES[] = {"Basic_Emoji",
+                                            "Emoji_Keycap_Sequence",
+                                            "RGI_Emoji_Modifier_Sequence",
+                                            "RGI_Emoji_Flag_Sequence",
+                                            "RGI_Emoji_Tag_Sequence",
+                                            "RGI_Emoji_ZWJ_Sequence",
+                                            "RGI_Emoji"};
+    for (const char* n : NAMES)
+      if (name == n) return true;
+    return false;
+  }
+
+  bool parse_property_escape(bool negated = false) {
     // After `\p` or `\P`.
+    property_of_strings_ = false;
     if (cur() != '{') {
       fail("Invalid property name");
       return false;
@@ -422,6 +438,10 @@ class RegexChecker {
     std::size_t eq = body.find('=');
     if (eq == std::string::npos) {
       if (valid_lone_property(body)) return true;
+      if (sets_ && !negated && is_property_of_strings(body)) {
+        property_of_strings_ = true;
+        return true;
+      }
     } else {
       std::string name = body.substr(0, eq);
       std::string value = body.substr(eq + 1);
@@ -462,7 +482,7 @@ class RegexChecker {
       case 'P':
         ++pos_;
         if (unicode_) {
-          parse_property_escape();
+          parse_property_escape(c == 'P');
           return -1;
         }
         return c;
@@ -658,50 +678,180 @@ class RegexChecker {
     return static_cast<long>(next_code_point());
   }
 
-  // `v` mode: nested classes, set operators and string disjunctions. Checked for balance and
-  // escapes; the operator structure is not validated in detail.
+  // `v` mode class contents: a union of operands and ranges, or operands joined by one kind of
+  // operator (`&&` or `--`). Operands are characters, escapes, `\q{...}` and nested classes,
+  // which nest on an explicit stack. A negated class may not contain strings.
+  struct SetFrame {
+    bool negated = false;
+    int op = 0;  // 0 one operand so far, 1 union, 2 intersection, 3 subtraction
+    bool empty = true;
+    bool need_operand = false;  // after an operator
+    bool strings = false;       // may contain strings
+  };
+
+  static bool is_double_punctuator(char c) {
+    return std::strchr("&!#$%*+,.:;<=>?@^`~", c) != nullptr;
+  }
+
+  // One operand done; `range` for `a-b`, which can only be part of a union.
+  bool set_operand(SetFrame& f, bool strings, bool range) {
+    if (f.need_operand) {
+      if (range) return fail_set();
+      f.need_operand = false;
+      if (f.op == 2) f.strings = f.strings && strings;
+      return true;
+    }
+    if (f.empty) {
+      f.empty = false;
+      f.strings = strings;
+      if (range) f.op = 1;
+      return true;
+    }
+    if (f.op >= 2) return fail_set();
+    f.op = 1;
+    f.strings = f.strings || strings;
+    return true;
+  }
+
+  bool fail_set() {
+    fail("Invalid set operation in character class");
+    return false;
+  }
+
+  // A single character of a class set (for ranges), or -1 after an error or for an operand
+  // that is no single character.
+  long set_character() {
+    char c = cur();
+    if (c == '\\') {
+      const char n = at(1);
+      if (n != '\0' && std::strchr("&-!#%,:;<=>@`~", n) != nullptr) {
+        pos_ += 2;
+        return static_cast<unsigned char>(n);
+      }
+      return parse_escape(true);
+    }
+    if (std::strchr("()[]{}/-|", c) != nullptr || (is_double_punctuator(c) && at(1) == c)) {
+      fail_set();
+      return -1;
+    }
+    return static_cast<long>(next_code_point());
+  }
+
   void parse_class_set() {
-    if (cur() == '^') ++pos_;
-    while (ok_ && !eof() && cur() != ']') {
-      char c = cur();
-      if (c == '[') {
+    std::vector<SetFrame> stack;
+    auto open = [&] {
+      SetFrame f;
+      if (cur() == '^') {
+        f.negated = true;
         ++pos_;
-        parse_class_set();
-        continue;
       }
-      if (c == '\\') {
-        if (at(1) == 'q' && at(2) == '{') {
-          pos_ += 3;
-          while (!eof() && cur() != '}') {
-            if (cur() == '\\')
-              parse_escape(true);
-            else
-              next_code_point();
-          }
-          if (eof()) {
-            fail("Unterminated class string disjunction");
-            return;
-          }
-          ++pos_;
-          continue;
-        }
-        parse_escape(true);
-        continue;
-      }
-      if ((c == '(' || c == ')' || c == '{' || c == '}' || c == '/' || c == '|')) {
-        fail("Invalid set operation in character class");
+      stack.push_back(f);
+    };
+    open();
+    while (ok_) {
+      if (eof()) {
+        fail("Unterminated character class");
         return;
       }
-      next_code_point();
+      SetFrame& f = stack.back();
+      const char c = cur();
+      if (c == ']') {
+        if (f.need_operand) {
+          fail_set();
+          return;
+        }
+        ++pos_;
+        const SetFrame done = f;
+        stack.pop_back();
+        if (done.negated && done.strings) {
+          fail("Negated character class may contain strings");
+          return;
+        }
+        if (stack.empty()) return;
+        if (!set_operand(stack.back(), done.strings, false)) return;
+        continue;
+      }
+      if ((c == '&' && at(1) == '&') || (c == '-' && at(1) == '-')) {
+        const int op = c == '&' ? 2 : 3;
+        if (f.empty || f.need_operand || f.op == 1 || (f.op != 0 && f.op != op)) {
+          fail_set();
+          return;
+        }
+        pos_ += 2;
+        if (op == 2 && cur() == '&') {
+          fail_set();
+          return;
+        }
+        f.op = op;
+        f.need_operand = true;
+        continue;
+      }
+      if (c == '[') {
+        ++pos_;
+        open();
+        continue;
+      }
+      if (c == '\\' && at(1) == 'q' && at(2) == '{') {
+        pos_ += 3;
+        bool strings = false;
+        std::size_t length = 0;  // code points in the current alternative
+        while (ok_ && !eof() && cur() != '}') {
+          if (cur() == '|') {
+            strings = strings || length != 1;
+            length = 0;
+            ++pos_;
+            continue;
+          }
+          if (cur() == '\\') {
+            if (parse_escape(true) < 0 && ok_) {
+              fail("Invalid escape");
+              return;
+            }
+          } else {
+            next_code_point();
+          }
+          ++length;
+        }
+        if (!ok_) return;
+        if (eof()) {
+          fail("Unterminated class string disjunction");
+          return;
+        }
+        ++pos_;
+        strings = strings || length != 1;
+        if (!set_operand(f, strings, false)) return;
+        continue;
+      }
+      property_of_strings_ = false;
+      const long a = set_character();
+      if (!ok_) return;
+      const bool strings = property_of_strings_;
+      property_of_strings_ = false;
+      if (a >= 0 && cur() == '-' && at(1) != '-') {
+        ++pos_;
+        const std::size_t b_pos = pos_;
+        const long b = set_character();
+        if (!ok_) return;
+        if (b < 0) {
+          pos_ = b_pos;
+          fail("Invalid character class");
+          return;
+        }
+        if (a > b) {
+          pos_ = b_pos;
+          fail("Range out of order in character class");
+          return;
+        }
+        if (!set_operand(f, false, true)) return;
+        continue;
+      }
+      if (!set_operand(f, strings, false)) return;
     }
-    if (eof()) {
-      fail("Unterminated character class");
-      return;
-    }
-    ++pos_;
   }
 
   std::string_view p_;
+  // Set by parse_property_escape for a property of strings.
+  bool property_of_strings_ = false;
   bool unicode_;
   bool sets_;
   bool named_mode_ = false;

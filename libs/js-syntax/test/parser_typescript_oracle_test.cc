@@ -76,6 +76,23 @@ const TsCase CASES[] = {
     {"let ag = c ? g(a, (x): T => x)[h((y): U => y)] : 0;", false},
     {"let ah = c ? `${(x): T => x}` : 0;", false},
     {"let ai = c ? new C((x): T => x) : d ? f((y): U => y) : 0;", false},
+    // the names of a type's parameters are no bindings
+    {"export type AT = (...arguments: unknown[]) => void;", false},
+    {"export interface AU { m(eval: string): void; new (arguments: number): AU; }", false},
+    // decorators: TypeScript's experimental form and the standard one
+    {"@dec class AV {}", false},
+    {"@a.b.c() @(x ? y : z) export class AW {}", false},
+    {"export @dec class AX {}", false},
+    {"export default @dec class {}", false},
+    {"@dec export default class {}", false},
+    {"let ay = @dec class {};", false},
+    {"@dec abstract class AZ {}", false},
+    {"class BA { @m() method() {} @f static x = 1; @g accessor y = 2; @h get z() { return 1 } "
+     "@i set z(v) {} @j #p = 1; @k ['c']() {} @l static async *gen() {} }",
+     false},
+    {"class BB { constructor(@Inject(T) private t: T, @p() q?: string) {} m(@a @b x: number) {} }",
+     false},
+    {"@Component<Props>({ selector: 'x' }) class BC {}", false},
     // `<<` opening type arguments whose first type has type parameters
     {"let aj = dual<<A>(a: A) => A>(2, f);", false},
     {"type AK = Effect<<E extends X>(e: E) => void, never>;", false},
@@ -111,6 +128,9 @@ const TsCase CASES[] = {
     {"class AM extends B<<T>() => T> {}", false},
     {"class AN implements I<<U>() => U> {}", false},
     {"type AQ = typeof f<<T>() => T>;", false},
+    // a decorator before an expression other than a class (TypeScript's parser lets
+    // `@dec function` through to its checker; ours rejects it, see parser_syntax_test)
+    {"let at = @dec 1;", false},
 };
 
 TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {

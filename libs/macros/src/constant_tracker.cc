@@ -132,12 +132,14 @@ void ConstantTracker::visit_here(Node*& slot) {
     }
     case NodeKind::MethodDef: {
       auto* p = n->as<js::MethodDef>();
+      visit_list(p->decorators, false);
       if (p->computed) visit_slot(p->key);
       visit_slot(p->value);
       return;
     }
     case NodeKind::PropertyDef: {
       auto* p = n->as<js::PropertyDef>();
+      visit_list(p->decorators, false);
       if (p->computed) visit_slot(p->key);
       visit_slot(p->value);
       return;
@@ -161,7 +163,7 @@ void ConstantTracker::visit_here(Node*& slot) {
           ExportAllDecl, ThisExpr, SuperExpr, NullLit, BoolLit, NumLit, BigIntLit, StrLit, RegexLit,
           TemplateLit, TemplateElement, ArrayExpr, ObjectExpr, SpreadElement, FunctionExpr,
           ArrowFunction, ClassExpr, BinaryExpr, ConditionalExpr, ChainExpr, SequenceExpr, ParenExpr,
-          YieldExpr, AwaitExpr, ImportExpr, Param, ClassBody, StaticBlock, ArrayPattern,
+          YieldExpr, AwaitExpr, ImportExpr, Param, ClassBody, Decorator, StaticBlock, ArrayPattern,
           ObjectPattern, AssignPattern, RestElement, JSXElement, JSXOpeningElement,
           JSXClosingElement, JSXFragment, JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName,
           JSXText, JSXExprContainer, JSXEmptyExpr, JSXSpreadChild, TsAsExpr, TsSatisfiesExpr,

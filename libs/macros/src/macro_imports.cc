@@ -60,7 +60,7 @@ void register_bindings(const js::ImportDecl& decl, MacroBindings& bindings, std:
             TemplateElement, TaggedTemplate, ArrayExpr, ObjectExpr, Property, SpreadElement,
             FunctionExpr, ArrowFunction, ClassExpr, UnaryExpr, UpdateExpr, BinaryExpr, AssignExpr,
             ConditionalExpr, CallExpr, NewExpr, MemberExpr, ChainExpr, SequenceExpr, ParenExpr,
-            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, MethodDef,
+            YieldExpr, AwaitExpr, MetaProperty, ImportExpr, Param, ClassBody, Decorator, MethodDef,
             PropertyDef, StaticBlock, ArrayPattern, ObjectPattern, AssignPattern, RestElement,
             JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXAttribute,
             JSXSpreadAttribute, JSXMemberExpr, JSXNamespacedName, JSXText, JSXExprContainer,

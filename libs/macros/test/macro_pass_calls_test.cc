@@ -122,6 +122,23 @@ TEST(MacroCallShapes, ANamespaceKeyThatIsNotAStringIsNotEvaluatedAgainOrReported
                           "MisusedMacro(ns): ns@" + std::to_string(offset_of(src, "ns[true]"))));
 }
 
+// Decorators stay as they are; the macro calls in their arguments run in source order.
+TEST(MacroCallShapes, CallsInDecoratorArgumentsAreExpanded) {
+  const std::string body =
+      "@dec(a(1)) export class C { @p(b('x')) f = 1; m(@q(d()) x: number) {} }\n"
+      "export @e(ns.g()) class D {}\n";
+  ScriptedCallback callback({MacroValue::number(10), MacroValue::string("y"),
+                             MacroValue::number(30), MacroValue::number(40)});
+  PassRun run(IMPORTS + body, callback, js::SourceType::TS);
+  EXPECT_THAT(run.errors(), IsEmpty());
+  EXPECT_THAT(callback.describe_calls(),
+              ElementsAre("m:a(1)", "m:b(\"x\")", "m:default()", "n:g()"));
+  EXPECT_EQ(run.code(),
+            reprint("@dec(10) export class C { @p(\"y\") f = 1; m(@q(30) x: number) {} }\n"
+                    "export @e(40) class D {}\n",
+                    js::SourceType::TS));
+}
+
 TEST(MacroCallShapes, TypeScriptWrappersOfArgumentsAreLookedThrough) {
   EXPECT_THAT(calls_of("a<string>(1 as number, <any>'s', { k: 2 } satisfies object, [3] as const);",
                        js::SourceType::TS),

@@ -323,6 +323,8 @@ struct Class : detail::ClassChildren {
 
   bool is_abstract = false;
   bool declare = false;
+  // `@dec export class` (the decorators come before `export`), not `export @dec class`.
+  bool decorators_before_export = false;
 };
 
 struct ClassDecl : Class {
@@ -628,6 +630,10 @@ struct Param : detail::ParamChildren {
   bool optional = false;  // `x?`
   // TypeScript parameter property modifiers (MOD_PUBLIC, MOD_READONLY, MOD_OVERRIDE, ...).
   std::uint16_t modifiers = 0;
+};
+
+struct Decorator : detail::DecoratorChildren {
+  VARLO_JS_NODE(Decorator)
 };
 
 struct ClassBody : detail::ClassBodyChildren {
