@@ -1,11 +1,11 @@
 #include "varlo/js/lexer.h"
 #include "varlo/support/hex_digit.h"
 
-#include "varlo/support/unicode.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "varlo/support/unicode.h"
 
 namespace varlo::js {
 
