@@ -50,6 +50,9 @@ class InternedPath {
   bool is_node_modules() const;
   // This path or one of its ancestors has the last component "node_modules".
   bool in_node_modules() const;
+  // The path is too long to name anything (Cache::PATH_LIMIT): it is not stored in the cache,
+  // has no parent, and reads as absent without asking the file system.
+  bool is_too_long() const;
 
   // The kind of entry, asked of the cache's file system on first use.
   EntryKind kind(const Cache& cache) const;
@@ -101,9 +104,17 @@ class PathRecord {
  public:
   static constexpr uint8_t IN_NODE_MODULES = 0x1;
   static constexpr uint8_t IS_NODE_MODULES = 0x2;
+  static constexpr uint8_t TOO_LONG = 0x4;
 
-  PathRecord(std::string path, uint64_t hash, InternedPath parent, uint8_t flags)
-      : path_(std::move(path)), hash_(hash), parent_(std::move(parent)), flags_(flags) {}
+  // `path` lies inside `bytes`, which records created together share (a path and its missing
+  // ancestors are one buffer), so interning a long path costs its length once.
+  PathRecord(std::shared_ptr<const char[]> bytes, std::string_view path, uint64_t hash,
+             InternedPath parent, uint8_t flags)
+      : bytes_(std::move(bytes)),
+        path_(path),
+        hash_(hash),
+        parent_(std::move(parent)),
+        flags_(flags) {}
   PathRecord(const PathRecord&) = delete;
   PathRecord& operator=(const PathRecord&) = delete;
 
@@ -120,7 +131,8 @@ class PathRecord {
   // get their own copy.
   using CanonicalValue = Result<InternedPath, std::shared_ptr<const ResolverError>>;
 
-  std::string path_;
+  std::shared_ptr<const char[]> bytes_;
+  std::string_view path_;
   uint64_t hash_;
   InternedPath parent_;
   uint8_t flags_;
