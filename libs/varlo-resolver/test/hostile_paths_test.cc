@@ -4,12 +4,14 @@
 #include <pthread.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "driver_test_fixture.h"
 #include "support/temp_dir.h"
 #include "varlo/resolver/cache.h"
 #include "varlo/resolver/native_file_system.h"
+#include "varlo/resolver/resolver_error_js.h"
 
 namespace varlo::resolver {
 namespace {
@@ -27,10 +29,10 @@ std::string repeat(std::string_view piece, size_t n) {
 // Runs `f` on a thread with a small native stack, so that recursion on input depth shows as a
 // crash here rather than only on much deeper input.
 template <class F>
-void on_small_stack(F f) {
+void on_small_stack(F f, size_t stack_bytes = 128 * 1024) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 128 * 1024);
+  pthread_attr_setstacksize(&attr, stack_bytes);
   pthread_t thread;
   auto trampoline = [](void* arg) -> void* {
     (*static_cast<F*>(arg))();
@@ -192,6 +194,41 @@ TEST(LinkChains, EndlessChainStopsAfterFortyHops) {
   // The failure is memoised along the chain.
   EXPECT_FALSE(cache.intern("/chain/0").canonicalize(cache).has_value());
   EXPECT_EQ(fs->links.load(), 41);
+}
+
+// Every level of `extends` loads inside the one above it: a long chain (a callback file system
+// can invent one without end) stops with an error at a bounded depth.
+TEST(ExtendsChains, LongChainsStopWithAnError) {
+  for (int length : {60, 2000}) {
+    auto fs = std::make_shared<MemoryFileSystem>();
+    fs->file("/p/package.json", "{}");
+    fs->file("/p/src/x.ts");
+    fs->file("/p/lib/m.ts");
+    fs->file("/p/tsconfig.json", R"({"extends": "./c/0.json"})");
+    for (int i = 0; i < length; ++i) {
+      std::string next = "./" + std::to_string(i + 1) + ".json";
+      fs->file("/p/c/" + std::to_string(i) + ".json",
+               i + 1 == length ? R"({"compilerOptions": {"baseUrl": "../lib"}})"
+                               : R"({"extends": ")" + next + R"("})");
+    }
+    Resolver r = fixture::make_resolver(fs, "/p", Mode::Bundler);
+    r.flags |= Flags::TSCONFIG;
+    // The 64 levels allowed take some 200 KB; an unbounded chain would overflow any stack.
+    std::optional<fixture::Answer> answer;
+    on_small_stack([&] { answer.emplace(fixture::resolve(r, "m", "/p/src/x.ts")); }, 512 * 1024);
+    ASSERT_TRUE(answer.has_value());
+    const fixture::Answer& a = *answer;
+    if (length == 60) {
+      EXPECT_EQ(a.path(), "/p/lib/m.ts");
+    } else {
+      ASSERT_FALSE(a.ok());
+      const ResolverError* e = &a.result.error();
+      while (const auto* up = e->get_if<ResolverError::TsConfigExtendsNotFound>()) e = &*up->error;
+      const auto* io = e->get_if<ResolverError::IOError>();
+      ASSERT_NE(io, nullptr) << resolver_error_kind_name(e->kind());
+      EXPECT_EQ(io->error->message(), "tsconfig.json extends chain is more than 64 files long");
+    }
+  }
 }
 
 }  // namespace
