@@ -231,5 +231,29 @@ TEST(ExtendsChains, LongChainsStopWithAnError) {
   }
 }
 
+// "main" naming a directory whose package.json names another, 5,000 times: followed for a
+// bounded number of directories, then the directory's index file answers, as for "main": ".".
+TEST(EntryChains, LongMainChainsStopAtABound) {
+  auto fs = std::make_shared<MemoryFileSystem>();
+  fs->file("/p/package.json", "{}");
+  fs->file("/p/src/i.js");
+  std::string dir = "/p/node_modules/pkg";
+  for (int i = 0; i < 5000; ++i) {
+    std::string next = "d" + std::to_string(i);
+    fs->file(dir + "/package.json", R"({"main": "./)" + next + R"("})");
+    fs->file(dir + "/index.js");
+    dir += "/" + next;
+    if (dir.size() > 3000) dir = "/p/node_modules/pkg/x" + std::to_string(i);
+  }
+  for (Mode mode : {Mode::Bundler, Mode::Node}) {
+    Resolver r = fixture::make_resolver(fs, "/p", mode);
+    std::optional<fixture::Answer> answer;
+    on_small_stack([&] { answer.emplace(fixture::resolve(r, "pkg", "/p/src/i.js")); }, 512 * 1024);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->ok() || answer->error_kind() == ResolverError::Kind::ModuleEntryNotFound);
+    if (answer->ok()) EXPECT_TRUE(answer->path().ends_with("/index.js")) << answer->path();
+  }
+}
+
 }  // namespace
 }  // namespace varlo::resolver

@@ -34,9 +34,15 @@ Outcome resolve_exports(ResolveRequest& req, const PackageJson& package, std::st
   return unexpected(subpath_not_found(package_name(package), *path, package_json));
 }
 
+// Entry fields followed through this many directories in a row (each one's "main" naming
+// another directory with a package.json) stop there, as a cycle does: the chain is followed on
+// the native stack, and no real package goes near this.
+constexpr size_t kMaxEntryChain = 32;
+
 bool entered(const ResolveRequest& req, const InternedPath& dir) {
+  size_t depth = 0;
   for (const ResolveRequest::EnteredDir* e = req.entered_dirs; e; e = e->outer) {
-    if (e->dir == dir.record()) return true;
+    if (e->dir == dir.record() || ++depth >= kMaxEntryChain) return true;
   }
   return false;
 }
