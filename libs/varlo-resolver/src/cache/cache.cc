@@ -20,6 +20,7 @@ Cache::~Cache() {
       rec->canonical_.reset();
       rec->package_json_.reset();
       rec->tsconfig_.reset();
+      rec->attachment_.reset();
     }
   }
 }

@@ -148,6 +148,11 @@ uint64_t InternedPath::canonicalizing_thread() const {
   return rec_->canonical_.owner();
 }
 
+const PathAttachment* InternedPath::loaded_attachment() const {
+  auto* slot = rec_->attachment_.get();
+  return slot ? slot->get() : nullptr;
+}
+
 const PackageJsonLoad* InternedPath::loaded_package_json() const {
   auto* slot = rec_->package_json_.get();
   return slot ? slot->get() : nullptr;

@@ -92,4 +92,12 @@ const TsConfigSlot* InternedPath::tsconfig(Cache& cache, F&& load) const {
   return slot ? slot->get() : nullptr;
 }
 
+template <class F>
+const PathAttachment* InternedPath::attachment(Cache& cache, F&& make) const {
+  auto* slot = rec_->attachment_.get_or_init(cache.waits(), [&] {
+    return std::unique_ptr<const PathAttachment>(std::forward<F>(make)());
+  });
+  return slot ? slot->get() : nullptr;
+}
+
 }  // namespace varlo::resolver

@@ -23,6 +23,12 @@ struct PackageJson;
 struct TsConfig;
 struct TsConfigSlot;
 
+// What a user of the cache keeps about one path, computed once for the life of the cache (the
+// binding keeps a resolved file's side effects and module type this way). Derive from it.
+struct PathAttachment {
+  virtual ~PathAttachment() = default;
+};
+
 // What loading a path as package.json or tsconfig.json gave: the record or the error.
 using PackageJsonLoad = Result<std::shared_ptr<const PackageJson>, ResolverError>;
 using TsConfigLoad = Result<std::shared_ptr<const TsConfig>, ResolverError>;
@@ -85,7 +91,12 @@ class InternedPath {
   // The tsconfig.json slot, with the same rules; `load` returns a TsConfigSlot.
   template <class F>
   const TsConfigSlot* tsconfig(Cache& cache, F&& load) const;
+  // The attachment slot, with the same rules; `make` returns a std::unique_ptr to a type
+  // derived from PathAttachment.
+  template <class F>
+  const PathAttachment* attachment(Cache& cache, F&& make) const;
   // The stored results, or nullptr when not loaded yet.
+  const PathAttachment* loaded_attachment() const;
   const PackageJsonLoad* loaded_package_json() const;
   const TsConfigSlot* loaded_tsconfig() const;
 
@@ -140,6 +151,7 @@ class PathRecord {
   mutable OnceSlot<CanonicalValue> canonical_;
   mutable OnceSlot<std::shared_ptr<const PackageJsonLoad>> package_json_;
   mutable OnceSlot<std::shared_ptr<const TsConfigSlot>> tsconfig_;
+  mutable OnceSlot<std::unique_ptr<const PathAttachment>> attachment_;
 };
 
 // The 64-bit hash of path bytes (length mixed in) stored in every record.
