@@ -147,8 +147,8 @@ TEST(LinkChains, FortyHopsAreFollowedAndFortyOneAreCircular) {
     testing::TempDir dir;
     dir.write("f", "");
     for (int i = 0; i < n; ++i) {
-      std::string link = "l" + std::to_string(i);
-      std::string next = i + 1 == n ? std::string("f") : "l" + std::to_string(i + 1);
+      std::string link = std::to_string(i).insert(0, "l");
+      std::string next = i + 1 == n ? std::string("f") : std::to_string(i + 1).insert(0, "l");
       dir.symlink(link, next);
     }
     Cache cache(std::make_shared<NativeFileSystem>());
@@ -239,7 +239,7 @@ TEST(EntryChains, LongMainChainsStopAtABound) {
   fs->file("/p/src/i.js");
   std::string dir = "/p/node_modules/pkg";
   for (int i = 0; i < 5000; ++i) {
-    std::string next = "d" + std::to_string(i);
+    std::string next = std::to_string(i).insert(0, "d");
     fs->file(dir + "/package.json", R"({"main": "./)" + next + R"("})");
     fs->file(dir + "/index.js");
     dir += "/" + next;
@@ -251,7 +251,9 @@ TEST(EntryChains, LongMainChainsStopAtABound) {
     on_small_stack([&] { answer.emplace(fixture::resolve(r, "pkg", "/p/src/i.js")); }, 512 * 1024);
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->ok() || answer->error_kind() == ResolverError::Kind::ModuleEntryNotFound);
-    if (answer->ok()) EXPECT_TRUE(answer->path().ends_with("/index.js")) << answer->path();
+    if (answer->ok()) {
+      EXPECT_TRUE(answer->path().ends_with("/index.js")) << answer->path();
+    }
   }
 }
 
