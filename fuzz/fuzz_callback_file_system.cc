@@ -174,20 +174,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   while (in.more()) {
     std::string from = random_path(in, true);
-    std::string spec;
+    std::string specifier;
     switch (in.byte() % 3) {
       case 0:
-        spec = "./" + random_path(in, false);
+        specifier = "./" + random_path(in, false);
         break;
       case 1:
-        spec = "pkg/" + random_path(in, false);
+        specifier = "pkg/" + random_path(in, false);
         break;
       default:
-        spec = random_path(in, true);
+        specifier = random_path(in, true);
         break;
     }
     Invalidations inv;
-    auto result = resolve_with_options(r, spec, from, SpecifierType::Esm, inv, {});
+    auto result = resolve_with_options(r, specifier, from, SpecifierType::Esm, inv, {});
     if (result) {
       if (auto* p = std::get_if<Resolution::Path>(&result->resolution.value)) {
         InternedPath found = r.cache->intern(p->path);
