@@ -3,6 +3,9 @@
 const { loadBinding } = require('./lib/load-binding.js');
 
 const binding = loadBinding();
+const { installResolve } = require('./lib/resolve.js');
+
+installResolve(binding.Resolver);
 
 module.exports = binding;
 module.exports.createMacroRunner = require('./lib/macro-runner.js').createMacroRunner;

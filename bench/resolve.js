@@ -200,6 +200,43 @@ function varloMemory(runner, work) {
   return { bytes: after - before, paths: second.paths.size, keep: [first.resolver, second.resolver] };
 }
 
+// The file-system questions of one cold varlo pass, through an "fs" adapter over the real disk
+// that counts its calls: a figure that does not depend on the machine's load. Each fact is asked
+// once per path for the life of a Resolver.
+function varloQuestions(work) {
+  const { Resolver } = require(path.join(benchDir, '..', 'index.js'));
+  const counts = { kind: 0, read: 0, readLink: 0 };
+  const kindOf = (st) => (st.isFile() ? 1 : st.isDirectory() ? 2 : 0);
+  const adapter = {
+    read(p) {
+      counts.read++;
+      return fs.readFileSync(p);
+    },
+    readLink(p) {
+      counts.readLink++;
+      return fs.readlinkSync(p);
+    },
+    kind(p) {
+      counts.kind++;
+      let st;
+      try {
+        st = fs.lstatSync(p);
+      } catch {
+        return 0;
+      }
+      if (!st.isSymbolicLink()) return kindOf(st);
+      try {
+        return 4 | kindOf(fs.statSync(p));
+      } catch {
+        return 4;
+      }
+    },
+  };
+  const resolver = new Resolver(dataDir, { mode: 2, packageExports: true, fs: adapter });
+  for (const w of work) resolver.resolve({ filename: w.specifier, specifierType: w.kind, parent: w.parent });
+  return { ...counts, total: counts.kind + counts.read + counts.readLink };
+}
+
 function agreement(runners, work) {
   const instances = runners.map((r) => r.create());
   let same = 0;
@@ -221,6 +258,7 @@ async function main() {
   const memory = varloMemory(runners[0], work);
   const results = measure([...runners, varloRunner({ replay: false })], work);
   const agree = agreement(runners, work);
+  const questions = varloQuestions(work);
   const [v, oxc, enh, noReplay] = results;
   const report = {
     specifiers: work.length,
@@ -236,6 +274,7 @@ async function main() {
     },
     memory: { rssBytes: memory.bytes, resolvedPaths: memory.paths, bytesPerPath: memory.bytes / memory.paths },
     agreement: { same: agree.same, of: work.length, sample: agree.sample },
+    questions,
   };
   if (asJson) {
     process.stdout.write(JSON.stringify(report, null, 2) + '\n');
@@ -253,6 +292,10 @@ async function main() {
   console.log(
     `varlo cache memory: ${(memory.bytes / 1024 / 1024).toFixed(1)} MiB RSS for ${memory.paths} resolved paths ` +
       `(${Math.round(report.memory.bytesPerPath)} bytes per path)`,
+  );
+  console.log(
+    `varlo file-system questions, one cold pass: ${questions.total} ` +
+      `(${questions.kind} kind, ${questions.read} read, ${questions.readLink} readLink)`,
   );
   console.log(`all three agree on ${agree.same} of ${work.length} specifiers`);
 }

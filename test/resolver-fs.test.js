@@ -215,3 +215,31 @@ test('the functions are called with undefined as this and the path as the only a
     assert.strictEqual(n, 1);
   }
 });
+
+test('the node_modules search asks about each directory once, starting at the importer\'s directory', () => {
+  const { fs, calls } = memfs({
+    '/p/package.json': '{"name": "app"}',
+    '/p/src/a/b/i.js': '',
+    '/p/src/a/b/j.js': '',
+    '/p/node_modules/one/package.json': '{"main": "main.js"}',
+    '/p/node_modules/one/main.js': '',
+    '/p/node_modules/two/index.js': '',
+  });
+  const r = resolverOver(fs, { mode: 2 });
+  for (const [name, parent] of [
+    ['one', '/p/src/a/b/i.js'],
+    ['two', '/p/src/a/b/i.js'],
+    ['one', '/p/src/a/b/j.js'],
+  ]) {
+    assert.strictEqual(r.resolve(esm(name, parent)).resolution.type, 'Path', name);
+  }
+  const asked = calls.map(([what, p]) => `${what} ${p}`);
+  // Never below the importer file, never a package inside a missing node_modules.
+  assert.deepStrictEqual(asked.filter((c) => /\.js\/|b\/node_modules\/|a\/node_modules\/|src\/node_modules\//.test(c) && !/node_modules$/.test(c)), []);
+  for (const dir of ['/p/src/a/b', '/p/src/a', '/p/src']) {
+    assert.strictEqual(asked.filter((c) => c === `kind ${dir}/node_modules`).length, 1, dir);
+  }
+  // A package.json already read is not asked about again as a file.
+  assert.strictEqual(asked.filter((c) => c === 'kind /p/node_modules/one/package.json').length, 0);
+  assert.strictEqual(asked.filter((c) => c === 'read /p/node_modules/one/package.json').length, 1);
+});

@@ -54,6 +54,12 @@ function generate(seed) {
   }
   add('src/lib/util.js', '../a');
   add('src/lib/util.js', '..');
+  // A specifier ending in "/" names a directory even where a file of the directory's name with
+  // an extension exists next to it.
+  entries['src/sub.js'] = '';
+  entries['src/sub/index.js'] = '';
+  entries['src/sub/main.js'] = '';
+  for (const s of ['./', './/', '../sub/', './../sub/', '../sub//']) add('src/sub/main.js', s);
 
   const names = [];
   for (let i = 0; i < 14; i++) {

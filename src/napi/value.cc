@@ -1,5 +1,6 @@
 #include "napi/value.h"
 
+#include <cstdio>
 #include <string>
 
 #include "varlo/support/utf8.h"
@@ -91,6 +92,16 @@ BResult<uint32_t> to_u32(napi_env env, napi_value value) {
 }
 
 BResult<uint8_t> to_u8(napi_env env, napi_value value) {
+  VARLO_TRY_VOID(expect_type(env, value, napi_number));
+  // The engine's 32-bit conversion wraps (2**32 + 1 would read as 1): look at the number first.
+  double number = 0;
+  VARLO_TRY_VOID(check(napi_get_value_double(env, value, &number)));
+  if (number >= 4294967296.0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", number);
+    return unexpected(BindingError::invalid_arg(std::string("value ") + text +
+                                                " is too large for an unsigned 8-bit integer"));
+  }
   VARLO_NAPI_TRY(const uint32_t wide, to_u32(env, value));
   if (wide > 0xFF) {
     return unexpected(BindingError::invalid_arg("value " + std::to_string(wide) +

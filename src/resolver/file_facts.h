@@ -18,7 +18,8 @@ inline constexpr uint32_t MODULE_TYPE_ESM = 2;
 // Both answers depend only on the file and on facts that the path cache learns once and never
 // refreshes (entry kinds, loaded package.json files), so they can be kept per file for the life
 // of the Resolver and replayed, conditions included, on every later resolution to that file.
-struct FileFacts {
+// They are kept in the file's path record (its attachment slot).
+struct FileFacts : resolver::PathAttachment {
   // A package.json that failed to load: the error of the whole answer.
   std::optional<resolver::ResolverError> error;
   bool side_effects = true;

@@ -53,9 +53,9 @@ resolver::IncludeNodeModules to_core(IncludeNodeModulesOption option) {
   return out;
 }
 
-// Asks JavaScript for a package's directory. Every failure (a throw, a value that is not a
-// string, a Node-API failure, a call off the JavaScript thread) means the package is not found;
-// an exception is consumed here and never reaches the caller of resolve.
+// Asks JavaScript for a package's directory. Every failure (a throw, a value that is not an
+// absolute path, a Node-API failure, a call off the JavaScript thread) means the package is not
+// found; an exception is consumed here and never reaches the caller of resolve.
 resolver::ModuleDirResolver module_dir_callback(napi::FunctionHandle function) {
   auto shared = std::make_shared<const napi::FunctionHandle>(std::move(function));
   const std::thread::id owner = std::this_thread::get_id();
@@ -74,7 +74,9 @@ resolver::ModuleDirResolver module_dir_callback(napi::FunctionHandle function) {
     auto result = shared->call(args);
     if (!result) return not_found();
     auto dir = napi::to_string(env, result.value());
-    if (!dir) return not_found();
+    // A relative directory would be taken relative to whatever the process's working directory
+    // happens to be: unusable like any other wrong answer.
+    if (!dir || dir->empty() || dir->front() != '/') return not_found();
     return std::move(dir).value();
   };
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
@@ -22,12 +21,9 @@ struct NativeResolver {
   // 1 or 2; module types are computed in mode 2 only.
   uint8_t mode = MODE_BUNDLER;
 
-  // Per resolved file, the side effects and module type with their conditions. Records are
-  // never removed from the cache, so their addresses are stable keys. Used on the JavaScript
-  // thread only; the map's nodes stay put when a nested call inserts.
-  mutable std::unordered_map<const resolver::PathRecord*, FileFacts> file_facts;
   // resolve calls in progress: a call made from inside a file-system callback can meet a
-  // package.json whose load is still running, so only the outermost call stores facts.
+  // package.json whose load is still running, so only the outermost call stores a file's facts
+  // (FileFacts, in the file's path record).
   mutable unsigned active_calls = 0;
   // No JavaScript runs during a resolution (no "fs", no "moduleDirResolver"): an answer then
   // depends only on the call's fields and on facts the cache never refreshes, so a repeated

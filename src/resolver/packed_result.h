@@ -1,7 +1,7 @@
-// The result of `resolve` travels from native code to JavaScript as one packed UTF-16 string,
-// decoded by a small JavaScript function into the result object: one string creation per call
-// instead of a Node-API call for every text, property and array element, and every result
-// object gets the same shape.
+// The result of `resolve` travels from native code to JavaScript as one packed UTF-16 string
+// (layout in packed_layout.h), decoded by lib/packed-result.js into the result object: one string
+// creation per call instead of a Node-API call for every text, property and array element, and
+// every result object gets the same shape.
 #pragma once
 
 #include <node_api.h>
@@ -30,10 +30,6 @@ struct ResultFields {
   // The same call will always get this same result (flag 8 of the packed header).
   bool repeatable = false;
 };
-
-// Source of a JavaScript function expression `(packed) => result object` that decodes what
-// ResultPacker::pack produced.
-extern const std::string_view kDecodeResultSource;
 
 class ResultPacker {
  public:

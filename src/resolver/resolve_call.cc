@@ -1,5 +1,6 @@
 #include "resolver/resolve_call.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -35,16 +36,18 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
   if (path == nullptr) return out;
 
   const resolver::InternedPath file = core.path_cache().intern(*path);
-  const FileFacts* facts = nullptr;
+  const bool module_type = native.mode == MODE_NODE;
+  // Only this binding attaches anything to the records of its own cache.
+  const auto* facts = static_cast<const FileFacts*>(file.loaded_attachment());
+  if (facts == nullptr && native.active_calls == 1) {
+    facts = static_cast<const FileFacts*>(file.attachment(core.path_cache(), [&] {
+      return std::make_unique<const FileFacts>(compute_file_facts(core, file, module_type));
+    }));
+  }
   FileFacts computed;
-  if (auto it = native.file_facts.find(file.record()); it != native.file_facts.end()) {
-    facts = &it->second;
-  } else {
-    computed = compute_file_facts(core, file, native.mode == MODE_NODE);
+  if (facts == nullptr) {
+    computed = compute_file_facts(core, file, module_type);
     facts = &computed;
-    if (native.active_calls == 1) {
-      facts = &native.file_facts.try_emplace(file.record(), std::move(computed)).first->second;
-    }
   }
   facts->record_into(invalidations);
   if (facts->error) {

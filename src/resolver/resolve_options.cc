@@ -1,8 +1,31 @@
 #include "resolver/resolve_options.h"
 
+#include <string>
+#include <utility>
+
 #include "napi/options_reader.h"
 
 namespace varlo::resolver_binding {
+
+namespace {
+
+// Longer texts are refused before any work: no real specifier or path comes near, and a
+// hostile one would otherwise be copied into every candidate path, invalidation and error.
+constexpr size_t kMaxTextBytes = size_t{1} << 20;
+
+BResult<void> check_lengths(const ResolveOptions& options) {
+  for (const auto& [name, text] :
+       {std::pair{"filename", &options.filename}, std::pair{"parent", &options.parent}}) {
+    if (text->size() > kMaxTextBytes) {
+      return unexpected(napi::BindingError::invalid_arg(
+          std::string("ResolveOptions.") + name + " is " + std::to_string(text->size()) +
+          " bytes long; at most " + std::to_string(kMaxTextBytes) + " are accepted"));
+    }
+  }
+  return {};
+}
+
+}  // namespace
 
 BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value) {
   const napi::OptionsReader reader(env, value, "ResolveOptions");
@@ -12,6 +35,7 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value) {
   VARLO_NAPI_TRY(out.parent, reader.required("parent", napi::to_string));
   VARLO_NAPI_TRY(out.package_conditions,
                  reader.optional("packageConditions", napi::to_string_array));
+  VARLO_TRY_VOID(check_lengths(out));
   return out;
 }
 
@@ -43,6 +67,7 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* value
     // The caller only stops early at a value that fails; reaching here means it did not.
     return unexpected(napi::BindingError::generic("Incomplete resolve options"));
   }
+  VARLO_TRY_VOID(check_lengths(out));
   return out;
 }
 

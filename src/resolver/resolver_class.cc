@@ -10,6 +10,7 @@
 #include "resolver/get_invalidations.h"
 #include "resolver/js_resolver_options.h"
 #include "resolver/native_resolver.h"
+#include "resolver/packed_layout.h"
 #include "resolver/resolve_call.h"
 #include "resolver/resolve_options.h"
 
@@ -102,49 +103,6 @@ BResult<napi_value> resolve_field_error(napi_env env, napi_callback_info info) {
   return unexpected(napi::BindingError::generic("Invalid resolve options"));
 }
 
-// `resolve` itself is a small JavaScript function over the three native ones: the engine reads
-// the option fields far faster than Node-API property reads, and it reads them in the same
-// order, stopping at the first one that is not a string; anything but a plain object goes to
-// the native reader with its exact errors.
-// The native functions return the packed result (packed_result.h), decoded here.
-constexpr std::string_view kResolveSourceHead = R"JS(
-(function (fields, fieldError, whole) {
-  'use strict';
-  const decode = )JS";
-constexpr std::string_view kResolveSourceTail = R"JS(;
-  // Packed answers the native side marked repeatable, per resolver, specifier type, parent and
-  // filename (calls without packageConditions only).
-  const answers = new WeakMap();
-  const remember = (self, specifierType, parent, filename, packed) => {
-    let byType = answers.get(self);
-    if (byType === undefined) answers.set(self, (byType = new Map()));
-    let byParent = byType.get(specifierType);
-    if (byParent === undefined) byType.set(specifierType, (byParent = new Map()));
-    let byName = byParent.get(parent);
-    if (byName === undefined) byParent.set(parent, (byName = new Map()));
-    byName.set(filename, packed);
-  };
-  return function resolve(options) {
-    if (typeof options !== 'object' || options === null) return decode(whole(this, options));
-    const filename = options.filename;
-    if (typeof filename !== 'string') return fieldError(this, 0, filename);
-    const specifierType = options.specifierType;
-    if (typeof specifierType !== 'string') return fieldError(this, 1, specifierType);
-    const parent = options.parent;
-    if (typeof parent !== 'string') return fieldError(this, 2, parent);
-    const packageConditions = options.packageConditions;
-    if (packageConditions !== undefined) {
-      return decode(fields(this, filename, specifierType, parent, packageConditions));
-    }
-    const known = answers.get(this)?.get(specifierType)?.get(parent)?.get(filename);
-    if (known !== undefined) return decode(known);
-    const packed = fields(this, filename, specifierType, parent, undefined);
-    if ((packed.charCodeAt(1) & 8) !== 0) remember(this, specifierType, parent, filename, packed);
-    return decode(packed);
-  };
-})
-)JS";
-
 template <BResult<napi_value> (*Method)(napi_env, napi_callback_info)>
 napi_value entry(napi_env env, napi_callback_info info) {
   auto result = Method(env, info);
@@ -155,29 +113,49 @@ napi_value entry(napi_env env, napi_callback_info info) {
   return result.value();
 }
 
-BResult<napi_value> make_resolve_function(napi_env env, ClassData* data) {
+// The packed layout table (packed_layout.h) as [group, name, value] triples.
+BResult<napi_value> make_layout(napi_env env) {
+  napi_value table = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_create_array(env, &table)));
+  uint32_t index = 0;
+  for (const packed::Entry& e : packed::kLayout) {
+    napi_value row = nullptr;
+    VARLO_TRY_VOID(napi::check(napi_create_array(env, &row)));
+    VARLO_NAPI_TRY(napi_value group, napi::make_string(env, e.group));
+    VARLO_NAPI_TRY(napi_value name, napi::make_string(env, e.name));
+    napi_value value = nullptr;
+    VARLO_TRY_VOID(napi::check(napi_create_uint32(env, e.value, &value)));
+    VARLO_TRY_VOID(napi::check(napi_set_element(env, row, 0, group)));
+    VARLO_TRY_VOID(napi::check(napi_set_element(env, row, 1, name)));
+    VARLO_TRY_VOID(napi::check(napi_set_element(env, row, 2, value)));
+    VARLO_TRY_VOID(napi::check(napi_set_element(env, table, index++, row)));
+  }
+  return table;
+}
+
+// What lib/resolve.js builds `resolve` from: { fields, fieldError, whole, layout }.
+BResult<napi_value> make_resolve_natives(napi_env env, ClassData* data) {
   constexpr std::string_view kFailure = "Failed to define class `Resolver`";
-  napi_value natives[3] = {};
-  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveFields", NAPI_AUTO_LENGTH,
-                                                  entry<resolve_fields>, data, &natives[0]),
-                             kFailure));
-  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveFieldError", NAPI_AUTO_LENGTH,
-                                                  entry<resolve_field_error>, data, &natives[1]),
-                             kFailure));
-  VARLO_TRY_VOID(napi::check(napi_create_function(env, "resolveOptions", NAPI_AUTO_LENGTH,
-                                                  entry<resolve>, data, &natives[2]),
-                             kFailure));
-  std::string script(kResolveSourceHead);
-  script.append(kDecodeResultSource);
-  script.append(kResolveSourceTail);
-  VARLO_NAPI_TRY(napi_value source, napi::make_string(env, script));
-  napi_value factory = nullptr;
-  VARLO_TRY_VOID(napi::check(napi_run_script(env, source, &factory), kFailure));
-  VARLO_NAPI_TRY(napi_value undefined, napi::make_undefined(env));
-  napi_value resolve_fn = nullptr;
-  VARLO_TRY_VOID(
-      napi::check(napi_call_function(env, undefined, factory, 3, natives, &resolve_fn), kFailure));
-  return resolve_fn;
+  napi_value natives = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_create_object(env, &natives), kFailure));
+  struct Native {
+    const char* name;
+    napi_callback callback;
+  };
+  const Native functions[] = {
+      {"fields", entry<resolve_fields>},
+      {"fieldError", entry<resolve_field_error>},
+      {"whole", entry<resolve>},
+  };
+  for (const Native& f : functions) {
+    napi_value fn = nullptr;
+    VARLO_TRY_VOID(napi::check(
+        napi_create_function(env, f.name, NAPI_AUTO_LENGTH, f.callback, data, &fn), kFailure));
+    VARLO_TRY_VOID(napi::check(napi_set_named_property(env, natives, f.name, fn), kFailure));
+  }
+  VARLO_NAPI_TRY(napi_value layout, make_layout(env));
+  VARLO_TRY_VOID(napi::check(napi_set_named_property(env, natives, "layout", layout), kFailure));
+  return natives;
 }
 
 }  // namespace
@@ -194,16 +172,20 @@ BResult<napi_value> define_resolver_class(napi_env env) {
   napi_value prototype = nullptr;
   VARLO_TRY_VOID(napi::check(napi_get_named_property(env, cls, "prototype", &prototype),
                              "Failed to define class `Resolver`"));
-  VARLO_NAPI_TRY(napi_value resolve_fn, make_resolve_function(env, data.get()));
+  VARLO_NAPI_TRY(napi_value natives, make_resolve_natives(env, data.get()));
   VARLO_NAPI_TRY(napi_value get_invalidations_fn, make_get_invalidations_function(env));
   constexpr auto kMethod =
       static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
   const napi_property_descriptor methods[] = {
-      {"resolve", nullptr, nullptr, nullptr, nullptr, resolve_fn, kMethod, nullptr},
       {"getInvalidations", nullptr, nullptr, nullptr, nullptr, get_invalidations_fn, kMethod,
        nullptr},
   };
   VARLO_TRY_VOID(napi::check(napi_define_properties(env, prototype, std::size(methods), methods),
+                             "Failed to define class `Resolver`"));
+  // index.js takes these away and puts `resolve` (lib/resolve.js) on the prototype.
+  const napi_property_descriptor natives_property = {
+      "natives", nullptr, nullptr, nullptr, nullptr, natives, napi_configurable, nullptr};
+  VARLO_TRY_VOID(napi::check(napi_define_properties(env, cls, 1, &natives_property),
                              "Failed to define class `Resolver`"));
   VARLO_TRY_VOID(
       napi::check(napi_add_finalizer(env, cls, data.get(), finalize_class_data, nullptr, nullptr),

@@ -172,18 +172,25 @@ struct Walker {
     results.insert(path);
   }
 
-  // `dir` and every directory below it, following links to directories once each.
+  // `dir` and every directory below it in depth-first order, following links to directories
+  // once each. An explicit stack: the tree's depth is the disk's to choose.
   bool directories_below(const std::string& dir, std::vector<std::string>& out,
                          std::set<std::pair<dev_t, ino_t>>& seen) {
-    struct stat st;
-    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-    if (!seen.insert({st.st_dev, st.st_ino}).second) return true;  // a cycle of links
-    out.push_back(dir);
-    std::vector<std::string> names;
-    if (!list(dir, names)) return false;
-    for (const auto& n : names) {
-      std::string child = join(dir, n);
-      if (is_dir(child) && !directories_below(child, out, seen)) return false;
+    std::vector<std::string> stack{dir};
+    while (!stack.empty()) {
+      std::string d = std::move(stack.back());
+      stack.pop_back();
+      struct stat st;
+      if (::stat(d.empty() ? "." : d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      if (!seen.insert({st.st_dev, st.st_ino}).second) continue;  // a cycle of links
+      std::vector<std::string> names;
+      if (!list(d, names)) return false;
+      // Children go on the stack last name first, so that they come off in sorted order.
+      for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        std::string child = join(d, *it);
+        if (is_dir(child)) stack.push_back(std::move(child));
+      }
+      out.push_back(std::move(d));
     }
     return true;
   }

@@ -1,6 +1,7 @@
 #include "varlo/support/glob_enumerate.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,36 @@ TEST(GlobEnumeratePattern, ComponentMatching) {
   EXPECT_TRUE(GlobComponent("[a-c]?").matches("b\xC3\xA9"));
   EXPECT_FALSE(GlobComponent("?").matches("ab"));
   EXPECT_FALSE(GlobComponent("a").has_wildcards());
+}
+
+// "**" over a directory tree as deep as paths allow, walked on a thread with a small stack: the
+// walk below a directory keeps its own stack.
+TEST_F(GlobEnumerate, GlobstarWalksDeepTreesWithoutNativeRecursion) {
+  std::string rel = "deep";
+  for (int i = 0; i < 1500; ++i) rel += "/d";
+  file(rel + "/x.js");
+  std::vector<std::string> found;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 * 1024);
+  struct Job {
+    std::string pattern;
+    std::vector<std::string>* out;
+  } job{root_ + "/deep/**/x.js", &found};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* j = static_cast<Job*>(arg);
+                  auto r = glob_enumerate(j->pattern);
+                  if (r) *j->out = *r;
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(found, (V{root_ + "/" + rel + "/x.js"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "varlo/resolver/cache.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +20,7 @@ Cache::~Cache() {
       rec->canonical_.reset();
       rec->package_json_.reset();
       rec->tsconfig_.reset();
+      rec->attachment_.reset();
     }
   }
 }
@@ -54,7 +56,17 @@ void Cache::insert_new(Shard& shard, std::shared_ptr<PathRecord> rec) {
   ++shard.count;
 }
 
+InternedPath Cache::too_long(std::string_view path) const {
+  auto bytes = std::make_shared_for_overwrite<char[]>(path.size());
+  std::copy(path.begin(), path.end(), bytes.get());
+  std::string_view view(bytes.get(), path.size());
+  // No parent: every walk up from here stops, and no ancestor of it is interned.
+  return InternedPath(std::make_shared<PathRecord>(std::move(bytes), view, hash_path(view),
+                                                   InternedPath(), PathRecord::TOO_LONG));
+}
+
 InternedPath Cache::intern(std::string_view path) {
+  if (path.size() >= PATH_LIMIT) return too_long(path);
   uint64_t hash = hash_path(path);
   {
     Shard& shard = shards_[shard_of(hash)];
@@ -64,18 +76,20 @@ InternedPath Cache::intern(std::string_view path) {
 
   // Miss: find the nearest ancestor that exists, then create the missing records from the top
   // down, so that no record exists before its parent. No lock is held while building records.
+  // Every missing ancestor is a prefix of `path`, so they all share one copy of its bytes.
   struct Missing {
-    std::string_view path;
+    size_t size;
     uint64_t hash;
     bool is_node_modules;
   };
-  std::vector<Missing> missing;
+  thread_local std::vector<Missing> missing;
+  missing.clear();
   InternedPath base;
   std::string_view current = path;
   uint64_t current_hash = hash;
   for (;;) {
     LastComponent last = split_last_component(current);
-    missing.push_back({current, current_hash, last.name == "node_modules"});
+    missing.push_back({current.size(), current_hash, last.name == "node_modules"});
     if (!last.parent) break;
     current = *last.parent;
     current_hash = hash_path(current);
@@ -87,19 +101,26 @@ InternedPath Cache::intern(std::string_view path) {
     }
   }
 
+  auto bytes = std::make_shared_for_overwrite<char[]>(path.size());
+  std::copy(path.begin(), path.end(), bytes.get());
+  bool buffer_counted = false;
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     uint8_t flags = 0;
     if (base && base.in_node_modules()) flags |= PathRecord::IN_NODE_MODULES;
     if (it->is_node_modules) flags |= PathRecord::IN_NODE_MODULES | PathRecord::IS_NODE_MODULES;
-    auto rec =
-        std::make_shared<PathRecord>(std::string(it->path), it->hash, std::move(base), flags);
+    std::string_view view(bytes.get(), it->size);
+    auto rec = std::make_shared<PathRecord>(bytes, view, it->hash, std::move(base), flags);
     Shard& shard = shards_[shard_of(it->hash)];
     std::unique_lock lock(shard.mutex);
-    if (const auto* existing = find(shard, it->hash, it->path)) {
+    if (const auto* existing = find(shard, it->hash, view)) {
       base = InternedPath(*existing);  // another thread created it meanwhile: keep the stored one
     } else {
       base = InternedPath(rec);
       insert_new(shard, std::move(rec));
+      size_t held = sizeof(PathRecord);
+      if (!buffer_counted) held += path.size();
+      buffer_counted = true;
+      bytes_held_.fetch_add(held, std::memory_order_relaxed);
     }
   }
   return base;

@@ -1,6 +1,8 @@
 #include "varlo/resolver/interned_path.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cache/path_components.h"
 #include "varlo/resolver/cache.h"
@@ -84,8 +86,12 @@ bool InternedPath::is_node_modules() const {
 bool InternedPath::in_node_modules() const {
   return (rec_->flags_ & PathRecord::IN_NODE_MODULES) != 0;
 }
+bool InternedPath::is_too_long() const {
+  return (rec_->flags_ & PathRecord::TOO_LONG) != 0;
+}
 
 EntryKind InternedPath::kind(const Cache& cache) const {
+  if (is_too_long()) return EntryKind::NONE;
   const EntryKind* kind =
       rec_->kind_.get_or_init([&] { return cache.fs().entry_kind(rec_->path_); });
   // Only a file system that calls back into the resolver while it examines this very path gets
@@ -123,6 +129,9 @@ InternedPath InternedPath::resolve_relative(Cache& cache, std::string_view relat
     buf.push_back('/');
   } else if (const InternedPath* p = parent()) {
     buf.assign(p->path());
+  } else if (is_too_long()) {
+    // Not linked to its parent record; the directory is still its lexical parent.
+    if (auto dir = split_last_component(rec_->path_).parent) buf.assign(*dir);
   }
   for_each_component(relative, [&](std::string_view c) {
     if (c == ".") return;
@@ -139,6 +148,11 @@ uint64_t InternedPath::canonicalizing_thread() const {
   return rec_->canonical_.owner();
 }
 
+const PathAttachment* InternedPath::loaded_attachment() const {
+  auto* slot = rec_->attachment_.get();
+  return slot ? slot->get() : nullptr;
+}
+
 const PackageJsonLoad* InternedPath::loaded_package_json() const {
   auto* slot = rec_->package_json_.get();
   return slot ? slot->get() : nullptr;
@@ -153,35 +167,95 @@ namespace {
 
 using CanonicalValue = Result<InternedPath, std::shared_ptr<const ResolverError>>;
 
+// Links followed while looking up one path before giving up, as the operating system does
+// (ELOOP after 40).
+constexpr size_t MAX_LINK_HOPS = 40;
+
 CanonicalValue fail(ResolverError e) {
   return unexpected(std::make_shared<const ResolverError>(std::move(e)));
 }
 
-CanonicalValue from_result(Result<InternedPath, ResolverError> r) {
-  if (r) return std::move(r).value();
-  return fail(std::move(r).error());
+Result<InternedPath, ResolverError> read(const CanonicalValue& v) {
+  if (v) return v.value();
+  return unexpected(*v.error());
 }
 
 }  // namespace
 
+// Iterative: a path's canonical form needs its parent's and, for a link, its target's; both wait
+// on an explicit stack, so neither path depth nor link chains grow the native stack. Every record
+// on the stack is claimed by this thread, so each link is read once even when threads share a
+// chain, and meeting a claimed record of one's own again is a cycle of links.
 Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) const {
-  // A thread that meets a record it is itself canonicalising has followed a cycle of links.
-  if (rec_->canonical_.owner() == this_thread_token()) return unexpected(circular_symlink_error());
+  if (const CanonicalValue* done = rec_->canonical_.get()) return read(*done);
+  if (is_too_long()) return *this;
 
-  const CanonicalValue* slot = rec_->canonical_.get_or_init(cache.waits(), [&]() -> CanonicalValue {
-    const InternedPath* parent_handle = parent();
-    if (!parent_handle) return *this;
-
-    auto parent_canonical = parent_handle->canonicalize(cache);
-    if (!parent_canonical) return fail(std::move(parent_canonical).error());
-    const InternedPath& cp = *parent_canonical;
-
-    if (rec_->path_.compare(0, parent_handle->path().size(), parent_handle->path()) != 0) {
-      return fail(ResolverError::unknown());
+  struct Frame {
+    InternedPath path;
+    InternedPath target;  // the link's target, once read
+    bool via_link = false;
+  };
+  std::vector<Frame> stack;
+  // If anything unwinds (only allocation failure can), the claims are given back.
+  struct Release {
+    std::vector<Frame>& stack;
+    ~Release() {
+      for (Frame& f : stack) f.path.rec_->canonical_.abandon();
     }
-    LastComponent last = split_last_component(rec_->path_);
+  } release{stack};
+  size_t hops = 0;
+  bool failed = false;
 
-    Result<InternedPath, ResolverError> result = cp;
+  // The value of `p`'s slot when ready; otherwise `p` is claimed and pushed (nullptr). False
+  // when the slot can be neither read nor claimed: it waits lower on this stack, or waiting
+  // for it would close a cycle between threads.
+  auto need = [&](const InternedPath& p, bool via_link, const CanonicalValue*& value) {
+    bool claimed = false;
+    value = p.rec_->canonical_.claim(cache.waits(), claimed);
+    if (value) return true;
+    if (!claimed) return false;
+    stack.push_back(Frame{p, InternedPath(), via_link});
+    if (via_link) ++hops;
+    return true;
+  };
+  auto finish = [&](CanonicalValue value) {
+    stack.back().path.rec_->canonical_.publish(std::move(value));
+    if (stack.back().via_link) --hops;
+    stack.pop_back();
+  };
+
+  const CanonicalValue* own = nullptr;
+  if (!need(*this, false, own)) return unexpected(circular_symlink_error());
+  if (own) return read(*own);
+
+  while (!stack.empty()) {
+    const InternedPath path = stack.back().path;
+    const PathRecord& rec = *path.rec_;
+    const InternedPath* parent_handle = path.parent();
+    if (!parent_handle) {
+      finish(path);
+      continue;
+    }
+    const CanonicalValue* parent_canonical = parent_handle->rec_->canonical_.get();
+    if (!parent_canonical) {
+      if (!need(*parent_handle, false, parent_canonical)) {
+        failed = true;
+        break;
+      }
+      if (!parent_canonical) continue;
+    }
+    if (!*parent_canonical) {
+      finish(*parent_canonical);
+      continue;
+    }
+    const InternedPath& cp = parent_canonical->value();
+    if (rec.path_.substr(0, parent_handle->path().size()) != parent_handle->path()) {
+      finish(fail(ResolverError::unknown()));
+      continue;
+    }
+    LastComponent last = split_last_component(rec.path_);
+
+    CanonicalValue result = cp;
     if (last.name == "..") {
       // The parent is free of links, so stepping out of it is lexical.
       LastComponent up = split_last_component(cp.path());
@@ -192,19 +266,35 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
       } else {
         result = *cp.parent();
       }
-    } else if (last.name == ".") {
-      result = cp;
-    } else {
+    } else if (last.name != ".") {
       InternedPath j = cp.join(cache, last.name);
       if (!j.is_symlink(cache)) {
         result = j;
       } else {
-        auto target = cache.fs().link_target(j.path());
-        if (!target) return fail(ResolverError::io(std::move(target).error()));
-        const std::string& t = *target;
-        InternedPath next = !t.empty() && t.front() == '/' ? cache.intern(normalize_absolute(t))
-                                                           : j.resolve_relative(cache, t);
-        result = next.canonicalize(cache);
+        if (!stack.back().target) {
+          auto target = cache.fs().link_target(j.path());
+          if (!target) {
+            finish(fail(ResolverError::io(std::move(target).error())));
+            continue;
+          }
+          const std::string& t = *target;
+          stack.back().target = !t.empty() && t.front() == '/' ? cache.intern(normalize_absolute(t))
+                                                               : j.resolve_relative(cache, t);
+        }
+        const InternedPath next = stack.back().target;
+        const CanonicalValue* target_canonical = next.rec_->canonical_.get();
+        if (!target_canonical && next.is_too_long()) {
+          result = next;
+        } else {
+          if (!target_canonical) {
+            if (hops >= MAX_LINK_HOPS || !need(next, true, target_canonical)) {
+              failed = true;
+              break;
+            }
+            if (!target_canonical) continue;
+          }
+          result = *target_canonical;
+        }
       }
     }
     if (result && last.trailing && result->path().back() != '/') {
@@ -213,13 +303,14 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
       buf.push_back('/');
       result = cache.intern(buf);
     }
-    return from_result(std::move(result));
-  });
-
-  // Another thread fills this slot while waiting, directly or not, for one this thread fills.
-  if (!slot) return unexpected(circular_symlink_error());
-  if (*slot) return slot->value();
-  return unexpected(*slot->error());
+    finish(std::move(result));
+  }
+  // Everything still waiting depends on the failed lookup.
+  if (failed) {
+    const CanonicalValue circular = fail(circular_symlink_error());
+    while (!stack.empty()) finish(circular);
+  }
+  return read(*rec_->canonical_.get());
 }
 
 }  // namespace varlo::resolver

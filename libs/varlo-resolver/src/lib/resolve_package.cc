@@ -34,9 +34,15 @@ Outcome resolve_exports(ResolveRequest& req, const PackageJson& package, std::st
   return unexpected(subpath_not_found(package_name(package), *path, package_json));
 }
 
+// Entry fields followed through this many directories in a row (each one's "main" naming
+// another directory with a package.json) stop there, as a cycle does: the chain is followed on
+// the native stack, and no real package goes near this.
+constexpr size_t kMaxEntryChain = 32;
+
 bool entered(const ResolveRequest& req, const InternedPath& dir) {
+  size_t depth = 0;
   for (const ResolveRequest::EnteredDir* e = req.entered_dirs; e; e = e->outer) {
-    if (e->dir == dir.record()) return true;
+    if (e->dir == dir.record() || ++depth >= kMaxEntryChain) return true;
   }
   return false;
 }
@@ -71,10 +77,18 @@ Outcome resolve_bare(ResolveRequest& req, std::string_view name, std::string_vie
     file_name.append(name);
     req.invalidations.add_create_above(file_name, *dir);
   }
-  for (const InternedPath* d = &req.from; d; d = d->parent()) {
+  // The search starts in the importer's directory; the importer itself only when it is a
+  // directory (a parent named with a trailing slash, or one that is a directory on disk), which
+  // is asked once per importer rather than once per package.
+  const InternedPath* start = &req.from;
+  if (!req.from.path().ends_with('/') && !req.from.is_dir(req.cache)) start = dir;
+  for (const InternedPath* d = start; d; d = d->parent()) {
     // node_modules/node_modules is never searched, nor the empty path of a relative importer.
     if (d->is_node_modules() || d->path().empty()) continue;
-    InternedPath candidate = d->join_two(req.cache, "node_modules", name);
+    // One question per directory: most have no node_modules at all.
+    InternedPath modules = d->join(req.cache, "node_modules");
+    if (!modules.is_dir(req.cache)) continue;
+    InternedPath candidate = modules.join(req.cache, name);
     if (candidate.is_dir(req.cache)) return resolve_package_dir(req, candidate, name, subpath);
   }
   return unexpected(ResolverError::module_not_found(std::string(name)));

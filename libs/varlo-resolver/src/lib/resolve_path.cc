@@ -106,8 +106,10 @@ Outcome resolve_relative(ResolveRequest& req, std::string_view path, const Inter
   // An importing path without a parent ("/" or "") has no directory to take the path against.
   if (!base.parent()) return missing();
   InternedPath p = base.resolve_relative(req.cache, path);
-  // "./dir/" names the directory only: the trailing slash survives the lexical resolution.
-  if (!path.empty() && path.back() == '/' && !p.path().ends_with('/')) {
+  // "./dir/" names the directory only: the trailing slash survives the lexical resolution. So
+  // does "./" itself, which the specifier parser leaves as the empty path.
+  const bool directory = path.empty() || path.back() == '/';
+  if (directory && !p.path().ends_with('/')) {
     thread_local std::string buf;
     buf.assign(p.path());
     buf.push_back('/');

@@ -37,6 +37,16 @@ ResolverError extends_not_found(const InternedPath& tsconfig, ResolverError caus
   return ResolverError::tsconfig_extends_not_found(std::string(tsconfig.path()), std::move(cause));
 }
 
+// Each `extends` level loads its base inside the loader of the level above, on the native
+// stack: a chain longer than any real one (or one a callback file system invents without end)
+// stops with an error instead.
+constexpr int kMaxExtendsDepth = 64;
+
+ResolverError extends_too_deep() {
+  return ResolverError::io(IoError::with_message(
+      IoErrorKind::InvalidData, "tsconfig.json extends chain is more than 64 files long"));
+}
+
 ResolverError circular_extends() {
   return ResolverError::io(
       IoError::with_message(IoErrorKind::InvalidData, "Circular tsconfig.json extends"));
@@ -148,6 +158,13 @@ MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
                             Invalidations& chain) {
   Invalidations& invalidations = chain;
   Cache& cache = resolver.path_cache();
+  // The levels of the chain this thread is loading now; loads nest only through `extends`.
+  thread_local int depth = 0;
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } level;
+  if (depth > kMaxExtendsDepth) return unexpected(extends_too_deep());
   auto text = cache.fs().read_text(path.path());
   if (!text) return unexpected(ResolverError::io(std::move(text).error()));
   std::string source = std::move(text).value();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,12 @@ class Cache {
   Cache& operator=(const Cache&) = delete;
   ~Cache();
 
+  // Paths of this many bytes or more name nothing: the operating system refuses them
+  // (ENAMETOOLONG), and a file system given as callbacks is held to the same bound. Such a path
+  // gets a record of its own that the cache does not keep (InternedPath::is_too_long), so that
+  // hostile depth costs memory once per call instead of once per ancestor for ever.
+  static constexpr size_t PATH_LIMIT = 4096;
+
   // The record of exactly these bytes (no normalisation), created with its ancestors when
   // missing. A hit takes one shared lock and allocates nothing.
   InternedPath intern(std::string_view path);
@@ -35,6 +42,8 @@ class Cache {
 
   // The number of records (for tests and statistics).
   size_t size() const;
+  // The bytes the stored records hold: the records themselves plus their path buffers.
+  size_t bytes_held() const { return bytes_held_.load(std::memory_order_relaxed); }
 
  private:
   static constexpr size_t SHARD_BITS = 6;
@@ -56,10 +65,12 @@ class Cache {
   static const std::shared_ptr<PathRecord>* find(const Shard& shard, uint64_t hash,
                                                  std::string_view path);
   static void insert_new(Shard& shard, std::shared_ptr<PathRecord> rec);
+  InternedPath too_long(std::string_view path) const;
 
   std::shared_ptr<const FileSystem> fs_;
   std::array<Shard, SHARD_COUNT> shards_;
   WaitRegistry waits_;
+  std::atomic<size_t> bytes_held_{0};
 };
 
 }  // namespace varlo::resolver
@@ -78,6 +89,14 @@ template <class F>
 const TsConfigSlot* InternedPath::tsconfig(Cache& cache, F&& load) const {
   auto* slot = rec_->tsconfig_.get_or_init(
       cache.waits(), [&] { return std::make_shared<const TsConfigSlot>(std::forward<F>(load)()); });
+  return slot ? slot->get() : nullptr;
+}
+
+template <class F>
+const PathAttachment* InternedPath::attachment(Cache& cache, F&& make) const {
+  auto* slot = rec_->attachment_.get_or_init(cache.waits(), [&] {
+    return std::unique_ptr<const PathAttachment>(std::forward<F>(make)());
+  });
   return slot ? slot->get() : nullptr;
 }
 

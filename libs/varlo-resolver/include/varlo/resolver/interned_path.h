@@ -23,6 +23,12 @@ struct PackageJson;
 struct TsConfig;
 struct TsConfigSlot;
 
+// What a user of the cache keeps about one path, computed once for the life of the cache (the
+// binding keeps a resolved file's side effects and module type this way). Derive from it.
+struct PathAttachment {
+  virtual ~PathAttachment() = default;
+};
+
 // What loading a path as package.json or tsconfig.json gave: the record or the error.
 using PackageJsonLoad = Result<std::shared_ptr<const PackageJson>, ResolverError>;
 using TsConfigLoad = Result<std::shared_ptr<const TsConfig>, ResolverError>;
@@ -50,6 +56,9 @@ class InternedPath {
   bool is_node_modules() const;
   // This path or one of its ancestors has the last component "node_modules".
   bool in_node_modules() const;
+  // The path is too long to name anything (Cache::PATH_LIMIT): it is not stored in the cache,
+  // has no parent, and reads as absent without asking the file system.
+  bool is_too_long() const;
 
   // The kind of entry, asked of the cache's file system on first use.
   EntryKind kind(const Cache& cache) const;
@@ -82,7 +91,12 @@ class InternedPath {
   // The tsconfig.json slot, with the same rules; `load` returns a TsConfigSlot.
   template <class F>
   const TsConfigSlot* tsconfig(Cache& cache, F&& load) const;
+  // The attachment slot, with the same rules; `make` returns a std::unique_ptr to a type
+  // derived from PathAttachment.
+  template <class F>
+  const PathAttachment* attachment(Cache& cache, F&& make) const;
   // The stored results, or nullptr when not loaded yet.
+  const PathAttachment* loaded_attachment() const;
   const PackageJsonLoad* loaded_package_json() const;
   const TsConfigSlot* loaded_tsconfig() const;
 
@@ -101,9 +115,17 @@ class PathRecord {
  public:
   static constexpr uint8_t IN_NODE_MODULES = 0x1;
   static constexpr uint8_t IS_NODE_MODULES = 0x2;
+  static constexpr uint8_t TOO_LONG = 0x4;
 
-  PathRecord(std::string path, uint64_t hash, InternedPath parent, uint8_t flags)
-      : path_(std::move(path)), hash_(hash), parent_(std::move(parent)), flags_(flags) {}
+  // `path` lies inside `bytes`, which records created together share (a path and its missing
+  // ancestors are one buffer), so interning a long path costs its length once.
+  PathRecord(std::shared_ptr<const char[]> bytes, std::string_view path, uint64_t hash,
+             InternedPath parent, uint8_t flags)
+      : bytes_(std::move(bytes)),
+        path_(path),
+        hash_(hash),
+        parent_(std::move(parent)),
+        flags_(flags) {}
   PathRecord(const PathRecord&) = delete;
   PathRecord& operator=(const PathRecord&) = delete;
 
@@ -120,7 +142,8 @@ class PathRecord {
   // get their own copy.
   using CanonicalValue = Result<InternedPath, std::shared_ptr<const ResolverError>>;
 
-  std::string path_;
+  std::shared_ptr<const char[]> bytes_;
+  std::string_view path_;
   uint64_t hash_;
   InternedPath parent_;
   uint8_t flags_;
@@ -128,6 +151,7 @@ class PathRecord {
   mutable OnceSlot<CanonicalValue> canonical_;
   mutable OnceSlot<std::shared_ptr<const PackageJsonLoad>> package_json_;
   mutable OnceSlot<std::shared_ptr<const TsConfigSlot>> tsconfig_;
+  mutable OnceSlot<std::unique_ptr<const PathAttachment>> attachment_;
 };
 
 // The 64-bit hash of path bytes (length mixed in) stored in every record.

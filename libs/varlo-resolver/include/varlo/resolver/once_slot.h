@@ -61,6 +61,45 @@ class OnceSlot {
     return fill(nullptr, std::forward<F>(init));
   }
 
+  // For a filler that cannot compute the value in one call (it first fills other slots, on an
+  // explicit stack): claim() gives the value when it is ready, or makes the calling thread the
+  // filler, which must then publish() or abandon(). Waits, as get_or_init does, while another
+  // thread fills the slot; nullptr with `claimed` false means waiting was refused (a re-entrant
+  // use or a cycle of waits).
+  const T* claim(WaitRegistry& waits, bool& claimed) {
+    claimed = false;
+    uint32_t s = state_.load(std::memory_order_acquire);
+    const uint64_t me = this_thread_token();
+    for (;;) {
+      if (s == READY) return ptr();
+      if (s == EMPTY) {
+        if (state_.compare_exchange_strong(s, RUNNING, std::memory_order_acquire)) {
+          owner_.store(me, std::memory_order_release);
+          claimed = true;
+          return nullptr;
+        }
+        continue;
+      }
+      if (owner_.load(std::memory_order_acquire) == me) return nullptr;
+      if (!waits.wait(me, owner_, state_, RUNNING)) return nullptr;
+      s = state_.load(std::memory_order_acquire);
+    }
+  }
+  // Stores the value of a slot this thread claimed and wakes its waiters.
+  const T* publish(T value) {
+    ::new (static_cast<void*>(storage_)) T(std::move(value));
+    owner_.store(0, std::memory_order_release);
+    state_.store(READY, std::memory_order_release);
+    state_.notify_all();
+    return ptr();
+  }
+  // Gives up a claim without a value, so that waiters retry.
+  void abandon() {
+    owner_.store(0, std::memory_order_release);
+    state_.store(EMPTY, std::memory_order_release);
+    state_.notify_all();
+  }
+
   // Empties a filled slot. Only for the owner of the whole structure, when no other thread can
   // use the slot any more (the cache's destructor breaks reference cycles with it).
   void reset() {
