@@ -78,10 +78,21 @@ constexpr std::array<Keyword, 16> kExpressionKeywords = {{
 
 class Lexer {
  public:
-  Lexer(std::string_view source, detail::ArenaWriter& arena)
+  Lexer(std::string_view source, detail::ArenaWriter& arena,
+        std::span<const std::string_view> require_names)
       : src_(reinterpret_cast<const std::uint8_t*>(source.data())),
         len_(source.size()),
-        arena_(arena) {
+        arena_(arena),
+        require_names_(require_names) {
+    if (!require_names_.empty()) {
+      // The fast scan must also stop where one of the names may start.
+      scan_class_copy_ = detail::kScanClass;
+      for (const std::string_view name : require_names_) {
+        if (!name.empty())
+          scan_class_copy_[static_cast<std::uint8_t>(name[0])] |= detail::kScanLead;
+      }
+      scan_class_ = scan_class_copy_.data();
+    }
     if (len_ >= 3 && src_[0] == 0xEF && src_[1] == 0xBB && src_[2] == 0xBF) begin_ = pos_ = 3;
   }
 
@@ -154,7 +165,8 @@ class Lexer {
   bool import_clause(std::size_t keyword, std::size_t brace);
   bool export_rule(std::size_t keyword);
   bool export_from(std::size_t keyword, std::size_t p, std::size_t last_token);
-  bool require_rule(std::size_t keyword);
+  // `size` is the length of the name at `keyword`; only `require` itself records bare uses.
+  bool require_rule(std::size_t keyword, std::size_t size, bool record_bare);
   bool call_rule(std::size_t keyword, std::size_t paren, bool after_dot);
   bool read_import_string(std::size_t keyword, std::size_t quote);
   bool parse_attributes(std::size_t brace, std::size_t& close) const;
@@ -164,6 +176,11 @@ class Lexer {
   const std::uint8_t* src_;
   std::size_t len_;
   detail::ArenaWriter& arena_;
+  // Names bound to functions made by createRequire: their calls are require calls.
+  std::span<const std::string_view> require_names_;
+  // The scan classes of `run`: the shared table, or a copy that also leads on those names.
+  const std::uint8_t* scan_class_ = detail::kScanClass.data();
+  std::array<std::uint8_t, 256> scan_class_copy_{};
 
   // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
   std::size_t begin_ = 0;
@@ -419,12 +436,18 @@ bool Lexer::close_brace() {
 bool Lexer::word() {
   const std::size_t start = pos_;
   if (keyword_start(start)) {
+    for (const std::string_view name : require_names_) {
+      if (!name.empty() && src_[start] == static_cast<std::uint8_t>(name[0]) &&
+          match_word(start, name.data(), name.size())) {
+        return require_rule(start, name.size(), false);
+      }
+    }
     switch (src_[start]) {
       case 'i':
         if (match(start + 1, "mport", 5)) return import_rule(start);
         break;
       case 'r':
-        if (match(start + 1, "equire", 6)) return require_rule(start);
+        if (match(start + 1, "equire", 6)) return require_rule(start, 7, true);
         break;
       case 'e':
         if (depth_ == 0 && match(start + 1, "xport", 5)) return export_rule(start);
@@ -702,13 +725,14 @@ bool Lexer::continues_identifier(std::size_t p, std::size_t& after) const {
   return cp == 0x200C || cp == 0x200D || support::unicode::is_id_continue(cp);
 }
 
-bool Lexer::require_rule(std::size_t keyword) {
-  const std::size_t q = skip_trivia(keyword + 7);
+bool Lexer::require_rule(std::size_t keyword, std::size_t size, bool record_bare) {
+  const std::size_t q = skip_trivia(keyword + size);
   if (q < len_) {
     const std::uint8_t c = src_[q];
     if (c == '(') return call_rule(keyword, q, false);
-    if (c == '.' || c == ':') return resume_after_keyword(keyword, 7);
+    if (c == '.' || c == ':') return resume_after_keyword(keyword, size);
   }
+  if (!record_bare) return resume_after_keyword(keyword, size);
   std::size_t after = 0;
   if (!continues_identifier(q, after)) {
     LexedImport record;
@@ -720,7 +744,7 @@ bool Lexer::require_rule(std::size_t keyword) {
     record.statement_end = after;
     arena_.append(record);
   }
-  return resume_after_keyword(keyword, 7);
+  return resume_after_keyword(keyword, size);
 }
 
 bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
@@ -783,6 +807,7 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
 bool Lexer::run() {
   const std::uint8_t* const src = src_;
   const std::size_t len = len_;
+  const std::uint8_t* const scan_class = scan_class_;
   // The common bytes (whitespace, names, plain punctuators) are handled here with the position
   // kept in registers; everything else goes through `step`.
   std::size_t p = pos_;
@@ -790,9 +815,9 @@ bool Lexer::run() {
   while (p < len) {
     // `previous`: the class of the byte before p (a keyword may start at the very beginning).
     std::uint8_t previous = detail::kScanBoundary;
-    if (p > begin_) previous = detail::kScanClass[src[p - 1]];
+    if (p > begin_) previous = scan_class[src[p - 1]];
     while (p < len) {
-      const std::uint8_t k = detail::kScanClass[src[p]];
+      const std::uint8_t k = scan_class[src[p]];
       const std::uint8_t stop = (k & detail::kScanSlow) | (k & (previous >> 1) & detail::kScanLead);
       if (stop) break;
       last = (k & detail::kScanSpace) ? last : p;
@@ -922,9 +947,14 @@ std::string_view describe(LexErrorKind kind) {
 
 Result<std::span<const LexedImport>, LexError> lex_imports(std::string_view source,
                                                            ImportArena& arena) {
+  return lex_imports(source, arena, {});
+}
+
+Result<std::span<const LexedImport>, LexError> lex_imports(
+    std::string_view source, ImportArena& arena, std::span<const std::string_view> require_names) {
   detail::ArenaWriter writer(arena);
   writer.begin_list();
-  Lexer lexer(source, writer);
+  Lexer lexer(source, writer, require_names);
   if (!lexer.run()) {
     writer.abandon_list();
     return unexpected(lexer.error());

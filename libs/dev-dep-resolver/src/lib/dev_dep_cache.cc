@@ -18,6 +18,20 @@ void DevDepCache::insert(std::string_view path,
   entries_.emplace(std::string(path), std::move(record));
 }
 
+std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find_result(
+    std::string_view start) const {
+  std::shared_lock lock(mutex_);
+  auto it = results_.find(start);
+  return it == results_.end() ? nullptr : it->second;
+}
+
+void DevDepCache::insert_result(std::string_view start,
+                                std::shared_ptr<const resolver::Invalidations::Lists> result) {
+  std::unique_lock lock(mutex_);
+  if (results_.find(start) != results_.end()) return;
+  results_.emplace(std::string(start), std::move(result));
+}
+
 size_t DevDepCache::size() const {
   std::shared_lock lock(mutex_);
   return entries_.size();

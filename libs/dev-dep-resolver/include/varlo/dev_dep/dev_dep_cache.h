@@ -27,6 +27,13 @@ class DevDepCache {
   void insert(std::string_view path, std::shared_ptr<const resolver::Invalidations> record);
   size_t size() const;
 
+  // The merged result of a whole walk from a start file (exact bytes), kept so that a repeated
+  // call only converts it; nullptr when none is stored.
+  std::shared_ptr<const resolver::Invalidations::Lists> find_result(std::string_view start) const;
+  // Keeps the first result stored under a start path.
+  void insert_result(std::string_view start,
+                     std::shared_ptr<const resolver::Invalidations::Lists> result);
+
  private:
   struct Hash {
     using is_transparent = void;
@@ -40,6 +47,9 @@ class DevDepCache {
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations>, Hash, Equal>
       entries_;
+  std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations::Lists>, Hash,
+                     Equal>
+      results_;
 };
 
 }  // namespace varlo::dev_dep
