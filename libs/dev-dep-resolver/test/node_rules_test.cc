@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/require_bindings.h"
+#include "varlo/dev_dep/require_bindings.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "walk_fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "lib/describe_resolver_error.h"
 #include "lib/glob_paths.h"
-#include "lib/require_bindings.h"
 #include "varlo/dev_dep/glob_from_expression.h"
+#include "varlo/dev_dep/require_bindings.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "varlo/esm_lexer/specifier_text.h"
 #include "varlo/resolver/search_upward.h"

@@ -1,4 +1,4 @@
-#include "lib/require_bindings.h"
+#include "varlo/dev_dep/require_bindings.h"
 
 #include <algorithm>
 #include <cstddef>
