@@ -78,7 +78,7 @@ resolver::Resolver base_resolver() {
 size_t walk_once(const resolver::Resolver& base, dev_dep::DevDepCache& cache) {
   dev_dep::DevDepWalk walk(base, cache);
   if (!dev_dep::walk_file(walk, tree().config())) std::abort();
-  return walk.result.invalidate_on_file_change().size();
+  return walk.result.file_change.size();
 }
 
 void BM_DevDepsCold(benchmark::State& state) {

@@ -5,17 +5,17 @@
 
 namespace varlo::dev_dep {
 
-std::shared_ptr<const resolver::Invalidations> DevDepCache::find(std::string_view path) const {
+std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find(
+    const resolver::InternedPath& path) const {
   std::shared_lock lock(mutex_);
   auto it = entries_.find(path);
   return it == entries_.end() ? nullptr : it->second;
 }
 
-void DevDepCache::insert(std::string_view path,
-                         std::shared_ptr<const resolver::Invalidations> record) {
+void DevDepCache::insert(const resolver::InternedPath& path,
+                         std::shared_ptr<const resolver::Invalidations::Lists> record) {
   std::unique_lock lock(mutex_);
-  if (entries_.find(path) != entries_.end()) return;
-  entries_.emplace(std::string(path), std::move(record));
+  entries_.emplace(path, std::move(record));
 }
 
 std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find_result(

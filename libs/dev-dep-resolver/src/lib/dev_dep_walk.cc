@@ -113,16 +113,14 @@ std::string line_column(std::string_view text, size_t offset) {
 // One file whose imports are being handled, or one cached file whose dependencies are being
 // walked again. Frames live in a deque, so a frame stays put while deeper ones are pushed.
 struct Frame {
-  // Cached replay: the dependencies listed in the stored record, which is merged once they
-  // are walked, at the same point of the walk where a fresh file's record is merged.
+  // Cached replay: the dependencies listed in the stored record (its change conditions),
+  // which is merged once they are walked, where a fresh file's record is merged.
   bool replay = false;
-  std::shared_ptr<const Invalidations> stored;
-  std::vector<InternedPath> deps;
+  std::shared_ptr<const Invalidations::Lists> stored;
   size_t next_dep = 0;
 
   // A file being handled.
   InternedPath file;
-  std::string key;  // the path exactly as the walk reached it
   // The file's record when this walk created it (stored on success); null for a caller's.
   std::shared_ptr<Invalidations> owned;
   Invalidations* own = nullptr;
@@ -139,7 +137,7 @@ class Engine {
  public:
   explicit Engine(DevDepWalk& walk) : walk_(walk) {}
 
-  Result<void, WalkError> enter(std::string_view path);
+  Result<void, WalkError> enter(const InternedPath& file);
   void push_imports(const InternedPath& file, std::span<const LexedImport> imports,
                     std::string_view source, Invalidations& own) {
     Frame& f = frames_.emplace_back();
@@ -155,7 +153,7 @@ class Engine {
   Result<void, WalkError> step(Frame& f);
   Result<void, WalkError> handle_import(Frame& f, const LexedImport& record);
   Result<void, WalkError> handle_computed(Frame& f, const LexedImport& record);
-  Result<void, WalkError> enter_dependency(Frame& f, std::string_view path);
+  Result<void, WalkError> enter_dependency(Frame& f, InternedPath dep);
   // The resolver and conditions Node.js uses for this reference.
   const Resolver& resolver_for(bool esm, std::string_view specifier) const {
     if (!esm) return walk_.cjs_resolver;
@@ -180,15 +178,14 @@ Result<void, WalkError> Engine::run() {
   return {};
 }
 
-Result<void, WalkError> Engine::enter(std::string_view path) {
-  InternedPath file = cache().intern(path);
+Result<void, WalkError> Engine::enter(const InternedPath& file) {
   if (!walk_.visited_files.insert(file).second) return {};
+  const std::string_view path = file.path();
   if (!is_walked_source(path)) return {};
 
-  if (auto stored = walk_.cache.find(path)) {
+  if (auto stored = walk_.cache.find(file)) {
     Frame& f = frames_.emplace_back();
     f.replay = true;
-    f.deps = stored->invalidate_on_file_change();
     f.stored = std::move(stored);
     return {};
   }
@@ -216,8 +213,7 @@ Result<void, WalkError> Engine::enter(std::string_view path) {
                                 std::nullopt});
   }
   Frame& f = frames_.emplace_back();
-  f.file = std::move(file);
-  f.key = std::string(path);
+  f.file = file;
   f.owned = std::move(own);
   f.own = f.owned.get();
   f.source = std::move(text).value();
@@ -244,9 +240,9 @@ Result<void, WalkError> Engine::enter(std::string_view path) {
 
 Result<void, WalkError> Engine::step(Frame& f) {
   if (f.replay) {
-    if (f.next_dep < f.deps.size()) {
-      // The frame's list keeps the path record alive while deeper frames are pushed.
-      return enter(f.deps[f.next_dep++].path());
+    if (f.next_dep < f.stored->file_change.size()) {
+      // The stored record stays put (and alive) while deeper frames are pushed.
+      return enter(f.stored->file_change[f.next_dep++]);
     }
     walk_.result.merge(*f.stored);
     frames_.pop_back();
@@ -254,25 +250,24 @@ Result<void, WalkError> Engine::step(Frame& f) {
   }
   if (f.next_match < f.matches.size()) {
     std::string match = std::move(f.matches[f.next_match++]);
-    return enter_dependency(f, match);
+    return enter_dependency(f, cache().intern(match));
   }
   if (f.next_import < f.imports.size()) {
     const LexedImport& record = f.imports[f.next_import++];
     return handle_import(f, record);
   }
   if (f.owned) {
-    walk_.result.merge(*f.owned);
-    walk_.cache.insert(f.key, std::move(f.owned));
+    auto record = std::make_shared<const Invalidations::Lists>(f.owned->take());
+    walk_.result.merge(*record);
+    walk_.cache.insert(f.file, std::move(record));
   }
   frames_.pop_back();
   return {};
 }
 
-Result<void, WalkError> Engine::enter_dependency(Frame& f, std::string_view path) {
-  // The interned record owns its bytes, so the view stays valid while deeper frames are pushed.
-  const InternedPath dep = cache().intern(path);
+Result<void, WalkError> Engine::enter_dependency(Frame& f, InternedPath dep) {
   f.own->add_change(dep);
-  return enter(dep.path());
+  return enter(dep);
 }
 
 Result<void, WalkError> Engine::handle_import(Frame& f, const LexedImport& record) {
@@ -293,7 +288,7 @@ Result<void, WalkError> Engine::handle_import(Frame& f, const LexedImport& recor
   if (!resolved) return {};
   auto* target = std::get_if<resolver::Resolution::Path>(&resolved->resolution.value);
   if (target == nullptr) return {};
-  return enter_dependency(f, target->path);
+  return enter_dependency(f, cache().intern(target->path));
 }
 
 Result<void, WalkError> Engine::handle_computed(Frame& f, const LexedImport& record) {
@@ -372,8 +367,22 @@ DevDepWalk::DevDepWalk(const resolver::Resolver& base, DevDepCache& dev_dep_cach
 
 Result<void, WalkError> walk_file(DevDepWalk& walk, std::string_view path) {
   Engine engine(walk);
-  VARLO_TRY_VOID(engine.enter(path));
+  VARLO_TRY_VOID(engine.enter(walk.esm_resolver.path_cache().intern(path)));
   return engine.run();
+}
+
+void WalkResult::merge(const Invalidations::Lists& record) {
+  for (const auto& c : record.file_create) file_create.insert(c);
+  for (const auto& c : record.file_change) file_change.insert(c);
+  startup = startup || record.startup;
+}
+
+Invalidations::Lists WalkResult::take() {
+  Invalidations::Lists lists;
+  lists.file_create = file_create.take();
+  lists.file_change = file_change.take();
+  lists.startup = std::exchange(startup, false);
+  return lists;
 }
 
 Result<std::shared_ptr<const resolver::Invalidations::Lists>, WalkError> walk_invalidations(

@@ -12,9 +12,9 @@
 
 namespace varlo::dev_dep {
 
-// Maps a file path (exact bytes, as the walk reached it) to that file's own record: the
-// conditions met while handling the file, with every dependency it led to as a change
-// condition. Entries are written once and never removed; readers may run on any thread.
+// Maps a file's path record (one per exact byte string, as the walk reached it) to that file's
+// own record: the conditions met while handling the file, with every dependency it led to as a
+// change condition. Entries are written once and never removed; readers may run on any thread.
 class DevDepCache {
  public:
   DevDepCache() = default;
@@ -22,9 +22,11 @@ class DevDepCache {
   DevDepCache& operator=(const DevDepCache&) = delete;
 
   // The stored record, or nullptr. A lookup allocates nothing.
-  std::shared_ptr<const resolver::Invalidations> find(std::string_view path) const;
+  std::shared_ptr<const resolver::Invalidations::Lists> find(
+      const resolver::InternedPath& path) const;
   // Keeps the first record stored under a path.
-  void insert(std::string_view path, std::shared_ptr<const resolver::Invalidations> record);
+  void insert(const resolver::InternedPath& path,
+              std::shared_ptr<const resolver::Invalidations::Lists> record);
   size_t size() const;
 
   // The merged result of a whole walk from a start file (exact bytes), kept so that a repeated
@@ -45,7 +47,8 @@ class DevDepCache {
   };
 
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations>, Hash, Equal>
+  std::unordered_map<resolver::InternedPath, std::shared_ptr<const resolver::Invalidations::Lists>,
+                     resolver::InternedPath::Hash>
       entries_;
   std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations::Lists>, Hash,
                      Equal>

@@ -15,9 +15,23 @@
 #include "varlo/resolver/call_conditions.h"
 #include "varlo/resolver/invalidations.h"
 #include "varlo/resolver/resolver.h"
+#include "varlo/resolver/unique_list.h"
 #include "varlo/support/result.h"
 
 namespace varlo::dev_dep {
+
+// The conditions of a whole walk, each once, in the order the files' records were merged.
+struct WalkResult {
+  resolver::UniqueList<resolver::FileCreateInvalidation, resolver::FileCreateInvalidation::Hash>
+      file_create;
+  resolver::UniqueList<resolver::InternedPath, resolver::InternedPath::Hash> file_change;
+  bool startup = false;
+
+  // Adds one file's record, read in place: only conditions not present yet are copied.
+  void merge(const resolver::Invalidations::Lists& record);
+  // Empties the result into plain lists.
+  resolver::Invalidations::Lists take();
+};
 
 // The state of one walk (one getInvalidations call). Not copyable; used by one thread.
 struct DevDepWalk {
@@ -46,7 +60,7 @@ struct DevDepWalk {
   StringSet visited_globs;
   DevDepCache& cache;
   // Everything collected; discard it when the walk fails.
-  resolver::Invalidations result;
+  WalkResult result;
   // Holds the lexed imports of every file handled in this walk.
   esm_lexer::ImportArena arena;
 };
