@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scan_windows.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "varlo/esm_lexer/specifier_text.h"
 
@@ -77,6 +78,28 @@ void BM_LexCorpus(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(c.files.size());
 }
 BENCHMARK(BM_LexCorpus)->Unit(benchmark::kMillisecond);
+
+// The same on one byte-classification path: 0 byte by byte, 1 AVX2 (32 bytes a step).
+void BM_LexCorpusPath(benchmark::State& state) {
+  const Corpus& c = corpus();
+  const auto path = static_cast<detail::ScanPath>(state.range(0));
+  if (c.files.empty() || !detail::scan_path_available(path)) {
+    state.SkipWithError(c.files.empty() ? "test corpus missing" : "path not available here");
+    return;
+  }
+  ImportArena arena;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    for (const std::string& f : c.files) {
+      arena.reset();
+      auto r = detail::lex_imports_on(path, f, arena, {});
+      records += r ? r->size() : 0;
+    }
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_LexCorpusPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Lexing plus reading every specifier, as the dependency walk does.
 void BM_LexCorpusWithSpecifiers(benchmark::State& state) {

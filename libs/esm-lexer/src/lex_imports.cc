@@ -1,9 +1,11 @@
 #include "varlo/esm_lexer/lex_imports.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "char_class.h"
+#include "scan_windows.h"
 #include "varlo/support/unicode.h"
 
 namespace varlo::esm_lexer {
@@ -79,11 +81,12 @@ constexpr std::array<Keyword, 16> kExpressionKeywords = {{
 class Lexer {
  public:
   Lexer(std::string_view source, detail::ArenaWriter& arena,
-        std::span<const std::string_view> require_names)
+        std::span<const std::string_view> require_names, detail::ScanPath path)
       : src_(reinterpret_cast<const std::uint8_t*>(source.data())),
         len_(source.size()),
         arena_(arena),
-        require_names_(require_names) {
+        require_names_(require_names),
+        windows_(path == detail::ScanPath::Avx2 && require_names.empty()) {
     if (!require_names_.empty()) {
       // The fast scan must also stop where one of the names may start.
       scan_class_copy_ = detail::kScanClass;
@@ -181,6 +184,15 @@ class Lexer {
   // The scan classes of `run`: the shared table, or a copy that also leads on those names.
   const std::uint8_t* scan_class_ = detail::kScanClass.data();
   std::array<std::uint8_t, 256> scan_class_copy_{};
+
+  // The fast loop by 64-byte windows (the shared classes only: extra names go byte by byte).
+  // Which bytes stop the loop depends on the bytes alone, so a window's masks serve every
+  // return of the loop into it.
+  void skip_by_windows(std::size_t& p, std::size_t& last);
+  bool windows_ = false;
+  std::size_t window_ = kNoPosition;  // offset of the window whose masks are held
+  std::uint64_t window_stops_ = 0;
+  std::uint64_t window_tokens_ = 0;  // bytes that are not whitespace
 
   // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
   std::size_t begin_ = 0;
@@ -804,6 +816,41 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
   return true;
 }
 
+void Lexer::skip_by_windows(std::size_t& p, std::size_t& last) {
+  for (;;) {
+    const std::size_t start = p & ~std::size_t{63};
+    if (start != window_) {
+      // The tail shorter than a window goes byte by byte.
+      if (len_ - start < 64) return;
+      const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
+      // A keyword lead stops the loop after a boundary: the byte before the window, or the
+      // start of the source, counts for the first byte.
+      std::uint64_t after_boundary = m.boundary << 1;
+      if (start > 0 && (detail::kScanClass[src_[start - 1]] & detail::kScanBoundary)) {
+        after_boundary |= 1;
+      }
+      if (begin_ >= start && begin_ - start < 64)
+        after_boundary |= std::uint64_t{1} << (begin_ - start);
+      window_ = start;
+      window_stops_ = m.slow | (m.lead & after_boundary);
+      window_tokens_ = ~m.space;
+    }
+    const unsigned offset = static_cast<unsigned>(p - start);
+    const std::uint64_t stops = window_stops_ >> offset;
+    std::uint64_t tokens = window_tokens_ >> offset;
+    if (stops != 0) {
+      const int n = std::countr_zero(stops);
+      tokens &= (std::uint64_t{1} << n) - 1;
+      if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
+      p += static_cast<std::size_t>(n);
+      return;
+    }
+    if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
+    p = start + 64;
+    if (p >= len_) return;
+  }
+}
+
 bool Lexer::run() {
   const std::uint8_t* const src = src_;
   const std::size_t len = len_;
@@ -815,6 +862,10 @@ bool Lexer::run() {
   while (p < len) {
     // `previous`: the class of the byte before p (a keyword may start at the very beginning).
     std::uint8_t previous = detail::kScanBoundary;
+    if (windows_) {
+      skip_by_windows(p, last);
+      if (p >= len) break;
+    }
     if (p > begin_) previous = scan_class[src[p - 1]];
     while (p < len) {
       const std::uint8_t k = scan_class[src[p]];
@@ -952,9 +1003,15 @@ Result<std::span<const LexedImport>, LexError> lex_imports(std::string_view sour
 
 Result<std::span<const LexedImport>, LexError> lex_imports(
     std::string_view source, ImportArena& arena, std::span<const std::string_view> require_names) {
+  return detail::lex_imports_on(detail::best_scan_path(), source, arena, require_names);
+}
+
+Result<std::span<const LexedImport>, LexError> detail::lex_imports_on(
+    detail::ScanPath path, std::string_view source, ImportArena& arena,
+    std::span<const std::string_view> require_names) {
   detail::ArenaWriter writer(arena);
   writer.begin_list();
-  Lexer lexer(source, writer, require_names);
+  Lexer lexer(source, writer, require_names, path);
   if (!lexer.run()) {
     writer.abandon_list();
     return unexpected(lexer.error());
