@@ -12,7 +12,6 @@
 #include "varlo/dev_dep/require_bindings.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "varlo/esm_lexer/specifier_text.h"
-#include "varlo/resolver/search_upward.h"
 #include "varlo/resolver/specifier.h"
 
 namespace varlo::dev_dep {
@@ -199,11 +198,6 @@ Result<void, WalkError> Engine::enter(const InternedPath& file) {
         WalkError{WalkError::Kind::Resolver, std::string(path),
                   "cannot find the module type: " + describe_resolver_error(type.error()),
                   std::move(type).error()});
-  }
-  // Node.js also reads the package scope of a module that imports a package by name (its own
-  // name may be mapped by "exports") or a "#" key: the search watches it for every file.
-  if (const InternedPath* dir = file.parent()) {
-    resolver::search_upward(walk_.esm_resolver, *dir, "package.json", *own);
   }
   auto text = cache().fs().read_text(path);
   if (!text) {
