@@ -196,8 +196,11 @@ export declare class Resolver {
   /** Resolves one specifier. Resolution failures come back in `error`; only bad arguments throw. */
   resolve(options: ResolveOptions): ResolveResult;
   /**
-   * Walks the import graph of a configuration or plug-in file and returns what would make it
-   * stale. Throws `Failed to resolve invalidations` (code `GenericFailure`) when the walk fails.
+   * Walks the import graph of a configuration or plug-in file, resolving each reference as
+   * Node.js does, and returns what would make it stale; the same call on the same tree gives the
+   * same lists in the same order. Throws `Failed to resolve invalidations` (code
+   * `GenericFailure`) when the walk fails; its `cause` is an `Error` naming the file and what
+   * went wrong there.
    */
   getInvalidations(path: string): Invalidations;
 }

@@ -1,6 +1,7 @@
 // bench-libs: varlo_dev_dep_resolver varlo_resolver
-// The dev-dependency walk without the binding: cold (new caches) and warm (kept caches) on a
-// generated tree of CommonJS modules with a package and a computed import.
+// The dev-dependency walk without the binding: cold (new caches), warm (kept per-file records,
+// walked again) and the kept merged result, on a generated tree of CommonJS modules with a
+// package and a computed import.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -77,7 +78,7 @@ resolver::Resolver base_resolver() {
 size_t walk_once(const resolver::Resolver& base, dev_dep::DevDepCache& cache) {
   dev_dep::DevDepWalk walk(base, cache);
   if (!dev_dep::walk_file(walk, tree().config())) std::abort();
-  return walk.result.invalidate_on_file_change().size();
+  return walk.result.file_change.size();
 }
 
 void BM_DevDepsCold(benchmark::State& state) {
@@ -101,6 +102,21 @@ void BM_DevDepsWarm(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DevDepsWarm)->Unit(benchmark::kMillisecond);
+
+// What a repeated getInvalidations call does before converting: find the merged result.
+void BM_DevDepsWarmResult(benchmark::State& state) {
+  const resolver::Resolver base = base_resolver();
+  dev_dep::DevDepCache cache;
+  size_t files = 0;
+  for (auto _ : state) {
+    auto lists = dev_dep::walk_invalidations(base, cache, tree().config());
+    if (!lists) std::abort();
+    files = (*lists)->file_change.size();
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files * state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DevDepsWarmResult)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

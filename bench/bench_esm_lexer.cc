@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scan_windows.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "varlo/esm_lexer/specifier_text.h"
 
@@ -57,26 +58,47 @@ const Corpus& corpus() {
   return c;
 }
 
+// Lexes every corpus file once per iteration with `lex`.
+template <class Lex>
+void lex_corpus(benchmark::State& state, const Corpus& c, Lex lex) {
+  ImportArena arena;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    for (const std::string& f : c.files) {
+      arena.reset();
+      auto r = lex(f, arena);
+      records += r ? r->size() : 0;
+    }
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+
 void BM_LexCorpus(benchmark::State& state) {
   const Corpus& c = corpus();
   if (c.files.empty()) {
     state.SkipWithError("test corpus missing");
     return;
   }
-  ImportArena arena;
-  std::size_t records = 0;
-  for (auto _ : state) {
-    for (const std::string& f : c.files) {
-      arena.reset();
-      auto r = lex_imports(f, arena);
-      records += r ? r->size() : 0;
-    }
-    benchmark::DoNotOptimize(records);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+  lex_corpus(state, c,
+             [](const std::string& f, ImportArena& arena) { return lex_imports(f, arena); });
   state.counters["files"] = static_cast<double>(c.files.size());
 }
 BENCHMARK(BM_LexCorpus)->Unit(benchmark::kMillisecond);
+
+// The same on one byte-classification path: 0 byte by byte, 1 AVX2 (32 bytes a step).
+void BM_LexCorpusPath(benchmark::State& state) {
+  const Corpus& c = corpus();
+  const auto path = static_cast<detail::ScanPath>(state.range(0));
+  if (c.files.empty() || !detail::scan_path_available(path)) {
+    state.SkipWithError(c.files.empty() ? "test corpus missing" : "path not available here");
+    return;
+  }
+  lex_corpus(state, c, [path](const std::string& f, ImportArena& arena) {
+    return detail::lex_imports_on(path, f, arena, {});
+  });
+}
+BENCHMARK(BM_LexCorpusPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Lexing plus reading every specifier, as the dependency walk does.
 void BM_LexCorpusWithSpecifiers(benchmark::State& state) {

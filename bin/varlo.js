@@ -200,6 +200,8 @@ function main(argv) {
     }
     const code = e && e.code ? ` [${e.code}]` : '';
     process.stderr.write(`varlo ${command}: ${e && e.message ? e.message : String(e)}${code}\n`);
+    // The cause says where: the file and what went wrong in it.
+    if (e && e.cause instanceof Error) process.stderr.write(`  caused by: ${e.cause.message}\n`);
     return 1;
   }
 }

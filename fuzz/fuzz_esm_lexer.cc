@@ -1,12 +1,13 @@
 // fuzz-libs: varlo_esm_lexer
-// The import lexer on arbitrary bytes: no crash, no read outside the input, and every record
-// points inside the source.
+// The import lexer on arbitrary bytes: no crash, no read outside the input, every record
+// points inside the source, and the byte loop and the processor's fastest path agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "scan_windows.h"
 #include "varlo/esm_lexer/lex_imports.h"
 #include "varlo/esm_lexer/specifier_text.h"
 
@@ -44,6 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again && again->size() == result->size());
     for (std::size_t i = 0; i < result->size(); ++i) {
       check((*again)[i].start == (*result)[i].start && (*again)[i].end == (*result)[i].end);
+    }
+  }
+  {
+    static ImportArena bytes_arena;
+    bytes_arena.reset();
+    auto bytes = detail::lex_imports_on(detail::ScanPath::Bytes, source, bytes_arena, {});
+    check(bytes.has_value() == result.has_value());
+    if (!bytes) {
+      check(bytes.error().offset == result.error().offset &&
+            bytes.error().kind == result.error().kind);
+    } else {
+      check(bytes->size() == result->size());
+      for (std::size_t i = 0; i < bytes->size(); ++i) {
+        const LexedImport& a = (*bytes)[i];
+        const LexedImport& b = (*result)[i];
+        check(a.kind == b.kind && a.safe == b.safe && a.start == b.start && a.end == b.end &&
+              a.statement_start == b.statement_start && a.statement_end == b.statement_end);
+      }
     }
   }
   std::string out;

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -29,4 +29,9 @@ fi
 if [ ! -f bench/realapp/node_modules/.package-lock.json ] ||
   [ bench/realapp/package.json -nt bench/realapp/node_modules/.package-lock.json ]; then
   npm install --prefix bench/realapp --no-audit --no-fund --loglevel=error --ignore-scripts
+fi
+# Real build-tool configurations and plug-ins whose loaded files getInvalidations must list.
+if [ ! -f test/node-loads/node_modules/.package-lock.json ] ||
+  [ test/node-loads/package.json -nt test/node-loads/node_modules/.package-lock.json ]; then
+  npm install --prefix test/node-loads --no-audit --no-fund --loglevel=error --ignore-scripts
 fi

@@ -43,7 +43,11 @@ test('the readable form lists the three parts; failures and bad usage exit non-z
 
   const missing = varlo('invalidations', 'nope.js');
   assert.strictEqual(missing.code, 1);
-  assert.strictEqual(missing.err, 'varlo invalidations: Failed to resolve invalidations [GenericFailure]\n');
+  assert.strictEqual(
+    missing.err,
+    'varlo invalidations: Failed to resolve invalidations [GenericFailure]\n' +
+      `  caused by: ${path.join(app, 'nope.js')}: cannot read the file: No such file or directory (os error 2)\n`,
+  );
 
   const usage = varlo('invalidations');
   assert.strictEqual(usage.code, 2);

@@ -219,3 +219,76 @@ test('binding errors: a foreign this, and a path that is not a string', () => {
     message: 'Failed to unwrap exclusive reference of `Resolver` type from napi value',
   });
 });
+
+test('a failed walk names the file and what went wrong there in its cause', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-inv-'));
+  try {
+    const write = (rel, text) => {
+      fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+      fs.writeFileSync(path.join(dir, rel), text);
+    };
+    write('package.json', '{}');
+    write('string.js', "require('./ok.js');\nconst s = 'open\n");
+    write('ok.js', '');
+    write('via.js', "require('./deep/paren.js');");
+    write('deep/paren.js', 'f(a, b));\n');
+    write('bad-type/package.json', '{"type": "module",\n  oops}');
+    write('bad-type/config.js', '');
+    const cases = [
+      ['string.js', `${path.join(dir, 'string.js')}: syntax error: line break inside a string literal at 2:16`],
+      ['via.js', `${path.join(dir, 'deep/paren.js')}: syntax error: unmatched closing bracket at 1:8`],
+      ['missing.js', `${path.join(dir, 'missing.js')}: cannot read the file: No such file or directory (os error 2)`],
+      ['bad-type/config.js', new RegExp(`^${path.join(dir, 'bad-type/config.js')}: cannot find the module type: JsonError in ${path.join(dir, 'bad-type/package.json')} at 2:3`)],
+    ];
+    for (const [rel, expected] of cases) {
+      assert.throws(() => newResolver(dir).getInvalidations(path.join(dir, rel)), (e) => {
+        assert.strictEqual(e.message, 'Failed to resolve invalidations');
+        assert.strictEqual(e.code, 'GenericFailure');
+        assert.ok(e.cause instanceof Error, rel);
+        if (typeof expected === 'string') assert.strictEqual(e.cause.message, expected);
+        else assert.match(e.cause.message, expected);
+        return true;
+      });
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the same call on the same tree gives the same lists in the same order', () => {
+  const files = {
+    '/p/package.json': '{}',
+    '/p/config.js': "require('./a'); import('./b.mjs'); require('pkg'); require(`./locale/${l}.js`);",
+    '/p/a.js': "require('./c'); require('./b.mjs'); require('./missing');",
+    '/p/b.mjs': "import './c.js'; import 'pkg';",
+    '/p/c.js': "require('./a');",
+    '/p/locale/en.js': '',
+    '/p/locale/de.js': "require('../c');",
+    '/p/node_modules/pkg/package.json': '{"exports": {"require": "./r.js", "import": "./i.mjs"}}',
+    '/p/node_modules/pkg/r.js': "require('./shared');",
+    '/p/node_modules/pkg/i.mjs': "import './shared.js';",
+    '/p/node_modules/pkg/shared.js': '',
+  };
+  const onDisk = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-order-'));
+  try {
+    for (const [file, text] of Object.entries(files)) {
+      const target = path.join(onDisk, file.slice(3));
+      fs.mkdirSync(path.dirname(target), { recursive: true });
+      fs.writeFileSync(target, text);
+    }
+    const config = path.join(onDisk, 'config.js');
+    const first = newResolver(onDisk).getInvalidations(config);
+    assert.ok(first.invalidateOnFileChange.includes(path.join(onDisk, 'node_modules/pkg/r.js')));
+    assert.ok(first.invalidateOnFileChange.includes(path.join(onDisk, 'node_modules/pkg/i.mjs')));
+    // A new Resolver, the same Resolver again, and one that walked parts of the graph first.
+    assert.deepStrictEqual(newResolver(onDisk).getInvalidations(config), first);
+    const warm = newResolver(onDisk);
+    for (const part of ['c.js', 'b.mjs', 'locale/de.js', 'node_modules/pkg/r.js']) {
+      warm.getInvalidations(path.join(onDisk, part));
+    }
+    assert.deepStrictEqual(warm.getInvalidations(config), first);
+    assert.deepStrictEqual(warm.getInvalidations(config), first);
+  } finally {
+    fs.rmSync(onDisk, { recursive: true, force: true });
+  }
+});

@@ -18,9 +18,6 @@ const { tree } = require('./fixtures/resolver/tree.js');
 //   (compared as such below, not as a path).
 // - Specifiers that are URLs or carry a query: require takes them as literal paths, and so
 //   does varlo's "commonjs" type, but such names are not generated.
-// - "#" specifiers in require calls: varlo applies package.json "imports" to ES imports only and
-//   answers UnknownError for a CommonJS "#" specifier. They are resolved here with the "esm"
-//   type (the generated imports targets carry no conditions, so both mean the same file).
 // - A subpath ending in "/" that an "exports" pattern maps to a file ("pkg/lib/main.js/" through
 //   "./lib/*"): varlo resolves the target lexically, which drops the trailing slash, and finds
 //   the file; Node refuses the trailing slash. Not generated for packages with "exports".
@@ -143,8 +140,7 @@ function compare(seed) {
     for (const { parent, spec } of specs) {
       const parentPath = t.p(parent);
       const expected = nodeAnswer(parentPath, spec);
-      const specifierType = spec.startsWith('#') ? 'esm' : 'commonjs';
-      const got = resolver.resolve({ filename: spec, specifierType, parent: parentPath });
+      const got = resolver.resolve({ filename: spec, specifierType: 'commonjs', parent: parentPath });
       let agree;
       if (expected.ok !== undefined && !expected.ok.startsWith('/')) {
         const name = expected.ok.replace(/^node:/, '');

@@ -210,13 +210,13 @@ TEST_F(WalkTest, TheSameGlobTwiceIsEnumeratedOnceAndRecordedForEachFile) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(fs_->reads_of(path("locale/en.js")), 1u);
   for (const char* file : {"a.js", "b.js"}) {
-    auto own = dev_deps_->find(path(file));
+    auto own = stored(file);
     ASSERT_NE(own, nullptr) << file;
     const Outcome o = lists_of(*own);
     EXPECT_TRUE(o.create.count("glob:" + path("locale/**"))) << file;
   }
   // Only the first file to meet the glob lists its matches.
-  EXPECT_EQ(lists_of(*dev_deps_->find(path("a.js"))).change, paths({"locale/en.js"}));
+  EXPECT_EQ(lists_of(*stored("a.js")).change, paths({"locale/en.js"}));
 }
 
 TEST_F(WalkTest, ASecondWalkReusesStoredRecordsAndReadsNothing) {
@@ -253,9 +253,9 @@ TEST_F(WalkTest, AnyFailureFailsTheWholeWalkAndStoresNoUnfinishedFile) {
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error->kind, WalkError::Kind::Lex);
   EXPECT_EQ(r.error->file, path("broken.js"));
-  EXPECT_NE(dev_deps_->find(path("ok.js")), nullptr) << "finished before the failure";
-  EXPECT_EQ(dev_deps_->find(path("broken.js")), nullptr);
-  EXPECT_EQ(dev_deps_->find(path("config.js")), nullptr);
+  EXPECT_NE(stored("ok.js"), nullptr) << "finished before the failure";
+  EXPECT_EQ(stored("broken.js"), nullptr);
+  EXPECT_EQ(stored("config.js"), nullptr);
   // The failure is not remembered: a fixed file walks.
   write("broken.js", "const s = 'fixed';\n");
   fresh_resolver();

@@ -77,12 +77,12 @@ inline std::string describe(const resolver::FileCreateInvalidation& c) {
   return {};
 }
 
-inline Outcome lists_of(const resolver::Invalidations& record) {
+inline Outcome lists_of(const resolver::Invalidations::Lists& record) {
   Outcome out;
   out.ok = true;
-  for (const auto& p : record.invalidate_on_file_change()) out.change.emplace(p.path());
-  for (const auto& c : record.invalidate_on_file_create()) out.create.insert(describe(c));
-  out.startup = record.invalidate_on_startup();
+  for (const auto& p : record.file_change) out.change.emplace(p.path());
+  for (const auto& c : record.file_create) out.create.insert(describe(c));
+  out.startup = record.startup;
   return out;
 }
 
@@ -125,7 +125,12 @@ class WalkTest : public ::testing::Test {
       out.error = done.error();
       return out;
     }
-    return lists_of(w.result);
+    return lists_of(w.result.take());
+  }
+
+  // The record the cache holds for a file, or nullptr.
+  std::shared_ptr<const resolver::Invalidations::Lists> stored(const std::string& rel) const {
+    return dev_deps_->find(base_.cache->intern(path(rel)));
   }
 
   std::set<std::string> paths(std::initializer_list<const char*> rels) const {

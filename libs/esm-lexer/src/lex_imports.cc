@@ -1,9 +1,11 @@
 #include "varlo/esm_lexer/lex_imports.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "char_class.h"
+#include "scan_windows.h"
 #include "varlo/support/unicode.h"
 
 namespace varlo::esm_lexer {
@@ -78,10 +80,22 @@ constexpr std::array<Keyword, 16> kExpressionKeywords = {{
 
 class Lexer {
  public:
-  Lexer(std::string_view source, detail::ArenaWriter& arena)
+  Lexer(std::string_view source, detail::ArenaWriter& arena,
+        std::span<const std::string_view> require_names, detail::ScanPath path)
       : src_(reinterpret_cast<const std::uint8_t*>(source.data())),
         len_(source.size()),
-        arena_(arena) {
+        arena_(arena),
+        require_names_(require_names),
+        windows_(path == detail::ScanPath::Avx2 && require_names.empty()) {
+    if (!require_names_.empty()) {
+      // The fast scan must also stop where one of the names may start.
+      scan_class_copy_ = detail::kScanClass;
+      for (const std::string_view name : require_names_) {
+        if (!name.empty())
+          scan_class_copy_[static_cast<std::uint8_t>(name[0])] |= detail::kScanLead;
+      }
+      scan_class_ = scan_class_copy_.data();
+    }
     if (len_ >= 3 && src_[0] == 0xEF && src_[1] == 0xBB && src_[2] == 0xBF) begin_ = pos_ = 3;
   }
 
@@ -154,7 +168,8 @@ class Lexer {
   bool import_clause(std::size_t keyword, std::size_t brace);
   bool export_rule(std::size_t keyword);
   bool export_from(std::size_t keyword, std::size_t p, std::size_t last_token);
-  bool require_rule(std::size_t keyword);
+  // `size` is the length of the name at `keyword`; only `require` itself records bare uses.
+  bool require_rule(std::size_t keyword, std::size_t size, bool record_bare);
   bool call_rule(std::size_t keyword, std::size_t paren, bool after_dot);
   bool read_import_string(std::size_t keyword, std::size_t quote);
   bool parse_attributes(std::size_t brace, std::size_t& close) const;
@@ -164,6 +179,20 @@ class Lexer {
   const std::uint8_t* src_;
   std::size_t len_;
   detail::ArenaWriter& arena_;
+  // Names bound to functions made by createRequire: their calls are require calls.
+  std::span<const std::string_view> require_names_;
+  // The scan classes of `run`: the shared table, or a copy that also leads on those names.
+  const std::uint8_t* scan_class_ = detail::kScanClass.data();
+  std::array<std::uint8_t, 256> scan_class_copy_{};
+
+  // The fast loop by 64-byte windows (the shared classes only: extra names go byte by byte).
+  // Which bytes stop the loop depends on the bytes alone, so a window's masks serve every
+  // return of the loop into it.
+  void skip_by_windows(std::size_t& p, std::size_t& last);
+  bool windows_ = false;
+  std::size_t window_ = kNoPosition;  // offset of the window whose masks are held
+  std::uint64_t window_stops_ = 0;
+  std::uint64_t window_tokens_ = 0;  // bytes that are not whitespace
 
   // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
   std::size_t begin_ = 0;
@@ -419,12 +448,18 @@ bool Lexer::close_brace() {
 bool Lexer::word() {
   const std::size_t start = pos_;
   if (keyword_start(start)) {
+    for (const std::string_view name : require_names_) {
+      if (!name.empty() && src_[start] == static_cast<std::uint8_t>(name[0]) &&
+          match_word(start, name.data(), name.size())) {
+        return require_rule(start, name.size(), false);
+      }
+    }
     switch (src_[start]) {
       case 'i':
         if (match(start + 1, "mport", 5)) return import_rule(start);
         break;
       case 'r':
-        if (match(start + 1, "equire", 6)) return require_rule(start);
+        if (match(start + 1, "equire", 6)) return require_rule(start, 7, true);
         break;
       case 'e':
         if (depth_ == 0 && match(start + 1, "xport", 5)) return export_rule(start);
@@ -702,13 +737,14 @@ bool Lexer::continues_identifier(std::size_t p, std::size_t& after) const {
   return cp == 0x200C || cp == 0x200D || support::unicode::is_id_continue(cp);
 }
 
-bool Lexer::require_rule(std::size_t keyword) {
-  const std::size_t q = skip_trivia(keyword + 7);
+bool Lexer::require_rule(std::size_t keyword, std::size_t size, bool record_bare) {
+  const std::size_t q = skip_trivia(keyword + size);
   if (q < len_) {
     const std::uint8_t c = src_[q];
     if (c == '(') return call_rule(keyword, q, false);
-    if (c == '.' || c == ':') return resume_after_keyword(keyword, 7);
+    if (c == '.' || c == ':') return resume_after_keyword(keyword, size);
   }
+  if (!record_bare) return resume_after_keyword(keyword, size);
   std::size_t after = 0;
   if (!continues_identifier(q, after)) {
     LexedImport record;
@@ -720,7 +756,7 @@ bool Lexer::require_rule(std::size_t keyword) {
     record.statement_end = after;
     arena_.append(record);
   }
-  return resume_after_keyword(keyword, 7);
+  return resume_after_keyword(keyword, size);
 }
 
 bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
@@ -780,9 +816,45 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
   return true;
 }
 
+void Lexer::skip_by_windows(std::size_t& p, std::size_t& last) {
+  for (;;) {
+    const std::size_t start = p & ~std::size_t{63};
+    if (start != window_) {
+      // The tail shorter than a window goes byte by byte.
+      if (len_ - start < 64) return;
+      const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
+      // A keyword lead stops the loop after a boundary: the byte before the window, or the
+      // start of the source, counts for the first byte.
+      std::uint64_t after_boundary = m.boundary << 1;
+      if (start > 0 && (detail::kScanClass[src_[start - 1]] & detail::kScanBoundary)) {
+        after_boundary |= 1;
+      }
+      if (begin_ >= start && begin_ - start < 64)
+        after_boundary |= std::uint64_t{1} << (begin_ - start);
+      window_ = start;
+      window_stops_ = m.slow | (m.lead & after_boundary);
+      window_tokens_ = ~m.space;
+    }
+    const unsigned offset = static_cast<unsigned>(p - start);
+    const std::uint64_t stops = window_stops_ >> offset;
+    std::uint64_t tokens = window_tokens_ >> offset;
+    if (stops != 0) {
+      const int n = std::countr_zero(stops);
+      tokens &= (std::uint64_t{1} << n) - 1;
+      if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
+      p += static_cast<std::size_t>(n);
+      return;
+    }
+    if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
+    p = start + 64;
+    if (p >= len_) return;
+  }
+}
+
 bool Lexer::run() {
   const std::uint8_t* const src = src_;
   const std::size_t len = len_;
+  const std::uint8_t* const scan_class = scan_class_;
   // The common bytes (whitespace, names, plain punctuators) are handled here with the position
   // kept in registers; everything else goes through `step`.
   std::size_t p = pos_;
@@ -790,9 +862,13 @@ bool Lexer::run() {
   while (p < len) {
     // `previous`: the class of the byte before p (a keyword may start at the very beginning).
     std::uint8_t previous = detail::kScanBoundary;
-    if (p > begin_) previous = detail::kScanClass[src[p - 1]];
+    if (windows_) {
+      skip_by_windows(p, last);
+      if (p >= len) break;
+    }
+    if (p > begin_) previous = scan_class[src[p - 1]];
     while (p < len) {
-      const std::uint8_t k = detail::kScanClass[src[p]];
+      const std::uint8_t k = scan_class[src[p]];
       const std::uint8_t stop = (k & detail::kScanSlow) | (k & (previous >> 1) & detail::kScanLead);
       if (stop) break;
       last = (k & detail::kScanSpace) ? last : p;
@@ -922,9 +998,20 @@ std::string_view describe(LexErrorKind kind) {
 
 Result<std::span<const LexedImport>, LexError> lex_imports(std::string_view source,
                                                            ImportArena& arena) {
+  return lex_imports(source, arena, {});
+}
+
+Result<std::span<const LexedImport>, LexError> lex_imports(
+    std::string_view source, ImportArena& arena, std::span<const std::string_view> require_names) {
+  return detail::lex_imports_on(detail::best_scan_path(), source, arena, require_names);
+}
+
+Result<std::span<const LexedImport>, LexError> detail::lex_imports_on(
+    detail::ScanPath path, std::string_view source, ImportArena& arena,
+    std::span<const std::string_view> require_names) {
   detail::ArenaWriter writer(arena);
   writer.begin_list();
-  Lexer lexer(source, writer);
+  Lexer lexer(source, writer, require_names, path);
   if (!lexer.run()) {
     writer.abandon_list();
     return unexpected(lexer.error());

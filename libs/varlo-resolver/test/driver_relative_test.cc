@@ -211,12 +211,43 @@ TEST_F(DriverRelativeTest, HashSpecifiers) {
   ASSERT_NE(pje, nullptr);
   EXPECT_EQ(pje->error, PackageJsonErrorKind::ImportNotDefined);
 
-  Answer cjs = fixture::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::CommonJS);
-  ASSERT_FALSE(cjs.ok());
-  EXPECT_EQ(cjs.error_kind(), ResolverError::Kind::UnknownError);
+  // require('#x') reads the same map, in both modes.
+  EXPECT_EQ(fixture::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::CommonJS).path(),
+            "/p/src/u/a.js");
+  EXPECT_EQ(fixture::resolve(node(), "#u/a", "/p/src/x.js", SpecifierType::CommonJS).path(),
+            "/p/src/u/a.js");
   Answer url = fixture::resolve(bundler(), "#u/a", "/p/src/x.js", SpecifierType::Url);
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(url.result->resolution, Resolution::external());
+}
+
+TEST_F(DriverRelativeTest, HashSpecifierConditionsFollowTheReference) {
+  fs_->file(
+      "/p/package.json",
+      R"({"imports": {"#e": {"import": "./e.mjs", "require": "./e.cjs"}, "#r": {"require": "./e.cjs"}}})");
+  fs_->file("/p/e.mjs");
+  fs_->file("/p/e.cjs");
+  struct Case {
+    const char* specifier;
+    SpecifierType type;
+    const char* path;  // nullptr: no match
+  };
+  const Case cases[] = {
+      {"#e", SpecifierType::Esm, "/p/e.mjs"},
+      {"#e", SpecifierType::CommonJS, "/p/e.cjs"},
+      {"#r", SpecifierType::CommonJS, "/p/e.cjs"},
+      {"#r", SpecifierType::Esm, nullptr},
+  };
+  for (const auto& mode_resolver : {bundler(), node()}) {
+    for (const Case& c : cases) {
+      Answer a = fixture::resolve(mode_resolver, c.specifier, "/p/src/x.js", c.type);
+      if (c.path == nullptr) {
+        EXPECT_FALSE(a.ok()) << c.specifier;
+      } else {
+        EXPECT_EQ(a.path(), c.path) << c.specifier;
+      }
+    }
+  }
 }
 
 TEST_F(DriverRelativeTest, UrlModeHasNoExtensionsAndNoDirectories) {

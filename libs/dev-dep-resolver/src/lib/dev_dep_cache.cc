@@ -5,17 +5,31 @@
 
 namespace varlo::dev_dep {
 
-std::shared_ptr<const resolver::Invalidations> DevDepCache::find(std::string_view path) const {
+std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find(
+    const resolver::InternedPath& path) const {
   std::shared_lock lock(mutex_);
   auto it = entries_.find(path);
   return it == entries_.end() ? nullptr : it->second;
 }
 
-void DevDepCache::insert(std::string_view path,
-                         std::shared_ptr<const resolver::Invalidations> record) {
+void DevDepCache::insert(const resolver::InternedPath& path,
+                         std::shared_ptr<const resolver::Invalidations::Lists> record) {
   std::unique_lock lock(mutex_);
-  if (entries_.find(path) != entries_.end()) return;
-  entries_.emplace(std::string(path), std::move(record));
+  entries_.emplace(path, std::move(record));
+}
+
+std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find_result(
+    std::string_view start) const {
+  std::shared_lock lock(mutex_);
+  auto it = results_.find(start);
+  return it == results_.end() ? nullptr : it->second;
+}
+
+void DevDepCache::insert_result(std::string_view start,
+                                std::shared_ptr<const resolver::Invalidations::Lists> result) {
+  std::unique_lock lock(mutex_);
+  if (results_.find(start) != results_.end()) return;
+  results_.emplace(std::string(start), std::move(result));
 }
 
 size_t DevDepCache::size() const {

@@ -48,9 +48,8 @@ std::optional<std::string> url_scheme(std::string_view text) {
 
 Outcome resolve_hash(ResolveRequest& req, std::string_view text) {
   if (req.specifier_type == SpecifierType::Url) return found(Resolution::external());
-  if (req.specifier_type == SpecifierType::CommonJS || !req.has(Flags::EXPORTS)) {
-    return unexpected(ResolverError::unknown());
-  }
+  // require('#x') reads the same `imports` map, with the request's own conditions.
+  if (!req.has(Flags::EXPORTS)) return unexpected(ResolverError::unknown());
   auto no_package = [&] {
     return unexpected(ResolverError::package_json_not_found(std::string(req.from.path())));
   };

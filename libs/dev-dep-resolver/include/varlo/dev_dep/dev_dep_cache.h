@@ -12,9 +12,9 @@
 
 namespace varlo::dev_dep {
 
-// Maps a file path (exact bytes, as the walk reached it) to that file's own record: the
-// conditions met while handling the file, with every dependency it led to as a change
-// condition. Entries are written once and never removed; readers may run on any thread.
+// Maps a file's path record (one per exact byte string, as the walk reached it) to that file's
+// own record: the conditions met while handling the file, with every dependency it led to as a
+// change condition. Entries are written once and never removed; readers may run on any thread.
 class DevDepCache {
  public:
   DevDepCache() = default;
@@ -22,10 +22,19 @@ class DevDepCache {
   DevDepCache& operator=(const DevDepCache&) = delete;
 
   // The stored record, or nullptr. A lookup allocates nothing.
-  std::shared_ptr<const resolver::Invalidations> find(std::string_view path) const;
+  std::shared_ptr<const resolver::Invalidations::Lists> find(
+      const resolver::InternedPath& path) const;
   // Keeps the first record stored under a path.
-  void insert(std::string_view path, std::shared_ptr<const resolver::Invalidations> record);
+  void insert(const resolver::InternedPath& path,
+              std::shared_ptr<const resolver::Invalidations::Lists> record);
   size_t size() const;
+
+  // The merged result of a whole walk from a start file (exact bytes), kept so that a repeated
+  // call only converts it; nullptr when none is stored.
+  std::shared_ptr<const resolver::Invalidations::Lists> find_result(std::string_view start) const;
+  // Keeps the first result stored under a start path.
+  void insert_result(std::string_view start,
+                     std::shared_ptr<const resolver::Invalidations::Lists> result);
 
  private:
   struct Hash {
@@ -38,8 +47,12 @@ class DevDepCache {
   };
 
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations>, Hash, Equal>
+  std::unordered_map<resolver::InternedPath, std::shared_ptr<const resolver::Invalidations::Lists>,
+                     resolver::InternedPath::Hash>
       entries_;
+  std::unordered_map<std::string, std::shared_ptr<const resolver::Invalidations::Lists>, Hash,
+                     Equal>
+      results_;
 };
 
 }  // namespace varlo::dev_dep

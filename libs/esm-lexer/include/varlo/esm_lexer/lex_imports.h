@@ -42,5 +42,10 @@ std::string_view describe(LexErrorKind kind);
 // failure the arena holds nothing more than before the call.
 Result<std::span<const LexedImport>, LexError> lex_imports(std::string_view source,
                                                            ImportArena& arena);
+// The same, with calls of each name in `require_names` recorded as require calls (the names a
+// file binds to functions made by createRequire). Uses of those names as values are not
+// recorded.
+Result<std::span<const LexedImport>, LexError> lex_imports(
+    std::string_view source, ImportArena& arena, std::span<const std::string_view> require_names);
 
 }  // namespace varlo::esm_lexer

@@ -14,7 +14,9 @@ template <class T, class Hash>
 class UniqueList {
  public:
   // Adds `value` unless an equal one is present; returns whether it was added.
-  bool insert(T value) {
+  // A value that is present already is not copied.
+  template <class U = T>
+  bool insert(U&& value) {
     const size_t hash = Hash{}(value);
     if (items_.empty()) {
       items_.reserve(kFirst);
@@ -33,7 +35,7 @@ class UniqueList {
       }
       index_[slot] = static_cast<uint32_t>(items_.size() + 1);
     }
-    items_.push_back(std::move(value));
+    items_.push_back(std::forward<U>(value));
     hashes_.push_back(hash);
     return true;
   }

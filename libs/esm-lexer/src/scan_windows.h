@@ -1,0 +1,38 @@
+// The main pass's fast loop, 64 bytes at a time: which bytes stop it, found with AVX2 where the
+// processor has it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "varlo/esm_lexer/import_arena.h"
+#include "varlo/esm_lexer/lex_imports.h"
+
+namespace varlo::esm_lexer::detail {
+
+// How the fast loop classifies bytes: one at a time (any x86-64 processor), or 32 at a time
+// with AVX2 when the processor has it.
+enum class ScanPath : std::uint8_t { Bytes, Avx2 };
+
+// The fastest path this processor runs; looked up once.
+ScanPath best_scan_path();
+bool scan_path_available(ScanPath path);
+
+// The classes of the 64 bytes at `s` as bit masks (bit i for byte i).
+struct WindowMasks {
+  std::uint64_t slow = 0;      // ' " ` / ( ) { }: bytes with a rule of their own
+  std::uint64_t lead = 0;      // c e i r
+  std::uint64_t boundary = 0;  // whitespace and punctuators but `.`: a keyword may follow
+  std::uint64_t space = 0;     // 9 to 13, 32, 0xA0
+};
+// Needs the Avx2 path to be available.
+WindowMasks classify_window_avx2(const std::uint8_t* s);
+
+// lex_imports with the fast loop on `path` (which must be available), for comparing the paths.
+Result<std::span<const LexedImport>, LexError> lex_imports_on(
+    ScanPath path, std::string_view source, ImportArena& arena,
+    std::span<const std::string_view> require_names);
+
+}  // namespace varlo::esm_lexer::detail

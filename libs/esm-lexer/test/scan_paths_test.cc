@@ -1,0 +1,148 @@
+// Every way of classifying bytes gives the same records and the same failures: the byte loop
+// is the reference for the AVX2 path, which classifies 32 bytes a step.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "oracle_support.h"
+#include "scan_windows.h"
+
+namespace varlo::esm_lexer {
+namespace {
+
+using detail::ScanPath;
+
+std::string lexed(ScanPath path, std::string_view source) {
+  ImportArena arena;
+  auto result = detail::lex_imports_on(path, source, arena, {});
+  if (!result) {
+    return "error " + std::to_string(static_cast<int>(result.error().kind)) + " at " +
+           std::to_string(result.error().offset);
+  }
+  std::string out;
+  for (const LexedImport& r : *result) {
+    out += std::to_string(static_cast<int>(r.kind)) + (r.safe ? "s " : " ") +
+           std::to_string(r.start) + "-" + std::to_string(r.end) + " " +
+           std::to_string(r.statement_start) + "-" + std::to_string(r.statement_end) + "\n";
+  }
+  return out;
+}
+
+std::vector<ScanPath> fast_paths() {
+  std::vector<ScanPath> paths;
+  for (ScanPath p : {ScanPath::Avx2}) {
+    if (detail::scan_path_available(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+TEST(ScanPaths, BlockEdgesAndEveryByteKindAgree) {
+  ASSERT_TRUE(detail::scan_path_available(ScanPath::Bytes));
+  // Pieces that stop the loop, lead keywords, bound them or continue names, so that every case
+  // falls on every position of a window.
+  const std::vector<std::string> pieces = {"c",
+                                           "e",
+                                           "i",
+                                           "r",
+                                           "x",
+                                           "_",
+                                           "$",
+                                           "0",
+                                           " ",
+                                           "\t",
+                                           "\n",
+                                           "\r",
+                                           "\v",
+                                           "\f",
+                                           "\xA0",
+                                           "\xC3\xA9",
+                                           "'",
+                                           "\"",
+                                           "`",
+                                           "/",
+                                           "(",
+                                           ")",
+                                           "{",
+                                           "}",
+                                           ".",
+                                           ";",
+                                           "=",
+                                           "+",
+                                           "-",
+                                           ",",
+                                           ":",
+                                           "!",
+                                           "<",
+                                           ">",
+                                           "[",
+                                           "]",
+                                           "?",
+                                           "#",
+                                           "@",
+                                           "\\",
+                                           "~",
+                                           "^",
+                                           "|",
+                                           "&",
+                                           "%",
+                                           "*",
+                                           "import",
+                                           "require",
+                                           "export",
+                                           "class ",
+                                           "if",
+                                           "in",
+                                           "return",
+                                           "import('a')",
+                                           "require(\"b\")",
+                                           "import x from 'y';",
+                                           "export * from 'z';",
+                                           "import.meta",
+                                           "// c\n",
+                                           "/* c */",
+                                           "${",
+                                           "/re/g"};
+  std::mt19937 rng(20261225);
+  for (int round = 0; round < 20000; ++round) {
+    std::string source;
+    const size_t count = rng() % 60;
+    for (size_t i = 0; i < count; ++i) source += pieces[rng() % pieces.size()];
+    const std::string expected = lexed(ScanPath::Bytes, source);
+    for (ScanPath p : fast_paths()) {
+      ASSERT_EQ(lexed(p, source), expected) << static_cast<int>(p) << ": " << source;
+    }
+  }
+  // Long runs that cross several blocks before anything stops them.
+  for (const std::string& source :
+       {std::string(100, ' ') + "import x from 'a';", std::string(95, 'x') + " require('b')",
+        std::string(64, '\xA0') + "e" + std::string(31, 'r') + "(import('c'))",
+        "a" + std::string(31, ' ') + "import('d')" + std::string(40, '\t')}) {
+    const std::string expected = lexed(ScanPath::Bytes, source);
+    for (ScanPath p : fast_paths()) EXPECT_EQ(lexed(p, source), expected) << source;
+  }
+}
+
+TEST(ScanPaths, RealCodeAgrees) {
+  const auto root = oracle::corpus_dir();
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "run scripts/setup.sh";
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".js" && ext != ".mjs" && ext != ".cjs")) continue;
+    const auto text = oracle::read_file(entry.path());
+    if (!text) continue;
+    ++files;
+    const std::string expected = lexed(ScanPath::Bytes, *text);
+    for (ScanPath p : fast_paths()) {
+      ASSERT_EQ(lexed(p, *text), expected) << static_cast<int>(p) << ": " << entry.path();
+    }
+  }
+  EXPECT_GT(files, 1000u);
+}
+
+}  // namespace
+}  // namespace varlo::esm_lexer

@@ -1,0 +1,5 @@
+const autoprefixer = require('autoprefixer');
+
+module.exports = {
+  plugins: [autoprefixer({ overrideBrowserslist: ['defaults'] })],
+};
