@@ -1,0 +1,223 @@
+// Macro assets and dependencies through the bundler plug-ins, on real builds: the style macro's
+// CSS reaches each bundler's CSS output, other assets become modules, and edits to what a macro
+// read, or to the macro module itself, rebuild with the new result.
+import test from 'node:test';
+import assert from 'node:assert';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { rollup, watch } from 'rollup';
+import * as esbuild from 'esbuild';
+import * as vite from 'vite';
+import varloRollup from 'varlo/rollup';
+import varloVite from 'varlo/vite';
+import varloEsbuild from 'varlo/esbuild';
+
+const require = createRequire(import.meta.url);
+const { makeProject } = require('./fixtures/macro-library.js');
+
+const PAGE = {
+  'index.html': '<!doctype html>\n<html><body><script type="module" src="/src/main.js"></script></body></html>\n',
+  'src/main.js':
+    "import { style } from '../macros/style.mjs' with { type: 'macro' };\n" +
+    "import { config } from '../macros/config.mjs' with { type: 'macro' };\n" +
+    "import { badge } from '../macros/badge.mjs' with { type: 'macro' };\n" +
+    "export const button = style({ color: '$brand', padding: 4 });\n" +
+    "export const title = config('title');\n" +
+    'export const icon = badge();\n' +
+    'console.log(JSON.stringify({ button, title, icon }));\n',
+  // An asset that is not CSS.
+  'macros/badge.mjs':
+    "export function badge() {\n  this.addAsset({ type: 'svg', content: '<svg id=\"badge\"/>' });\n  return 'badge';\n}\n",
+};
+
+const EXPECTED_RULES = [/\{\s*color:\s*(rgb\(0, 85, 255\)|#05f|#0055ff)\s*;?\s*\}/, /\{\s*padding:\s*4px\s*;?\s*\}/];
+
+const cacheDirs = [];
+test.after(() => {
+  for (const dir of cacheDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// Vite's cache goes to a temporary directory of its own.
+function viteOptions(root) {
+  const cacheDir = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-vite-cache-'));
+  cacheDirs.push(cacheDir);
+  return { root, configFile: false, logLevel: 'silent', cacheDir, plugins: [varloVite()] };
+}
+
+function classesIn(code) {
+  const m = /["'`](x[0-9a-z]+ x[0-9a-z]+)["'`]/.exec(code);
+  assert.ok(m, `class names in ${code.slice(0, 400)}`);
+  return m[1].split(' ');
+}
+
+function assertRulesFor(css, classes) {
+  for (const name of classes) assert.ok(css.includes(`.${name}`), `rule for .${name} in ${css}`);
+  for (const rule of EXPECTED_RULES) assert.match(css, rule);
+}
+
+test('a Vite build puts the style macro rules into the emitted CSS file', async () => {
+  const root = makeProject('varlo-vite-css-', PAGE);
+  try {
+    const result = await vite.build({ ...viteOptions(root), build: { outDir: path.join(root, 'dist') } });
+    const outputs = result.output;
+    const js = outputs.filter((o) => o.type === 'chunk').map((o) => o.code).join('\n');
+    const css = outputs.filter((o) => o.type === 'asset' && o.fileName.endsWith('.css'));
+    assert.strictEqual(css.length, 1, outputs.map((o) => o.fileName).join(', '));
+    assertRulesFor(String(css[0].source), classesIn(js));
+    const html = String(outputs.find((o) => o.fileName === 'index.html').source);
+    assert.ok(html.includes(css[0].fileName), 'the page links the CSS file');
+    assert.match(js, /first title/);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('a Rollup build emits the CSS of the build as a .css asset; other assets become modules', async () => {
+  const root = makeProject('varlo-rollup-css-', PAGE);
+  try {
+    const bundle = await rollup({ input: path.join(root, 'src/main.js'), plugins: [varloRollup()], logLevel: 'silent' });
+    const { output } = await bundle.generate({ format: 'es' });
+    const chunk = output.find((o) => o.type === 'chunk');
+    const css = output.filter((o) => o.type === 'asset' && o.fileName.endsWith('.css'));
+    assert.strictEqual(css.length, 1, output.map((o) => o.fileName).join(', '));
+    assertRulesFor(String(css[0].source), classesIn(chunk.code));
+    // Nothing imports the asset's export, so the module is in the build but shaken out of the chunk.
+    const asset = bundle.cache.modules.find((m) => m.id.startsWith('\0varlo-macro-asset:') && m.id.endsWith('type=svg'));
+    assert.ok(asset, bundle.cache.modules.map((m) => m.id).join('\n'));
+    assert.match(asset.code, /export default "<svg id=\\"badge\\"\/>"/);
+    await bundle.close();
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('an esbuild bundle imports the CSS as a file of the bundle', async () => {
+  const root = makeProject('varlo-esbuild-css-', PAGE);
+  try {
+    const outdir = path.join(root, 'out');
+    const result = await esbuild.build({
+      entryPoints: [path.join(root, 'src/main.js')],
+      bundle: true,
+      format: 'esm',
+      outdir,
+      logLevel: 'silent',
+      metafile: true,
+      plugins: [varloEsbuild()],
+    });
+    const js = fs.readFileSync(path.join(outdir, 'main.js'), 'utf8');
+    assertRulesFor(fs.readFileSync(path.join(outdir, 'main.css'), 'utf8'), classesIn(js));
+    const inputs = Object.keys(result.metafile.inputs);
+    assert.ok(inputs.some((i) => i.startsWith('varlo-macro:varlo-macro-css:')), inputs.join('\n'));
+    assert.ok(inputs.some((i) => i.startsWith('varlo-macro:varlo-macro-asset:') && i.endsWith('type=svg')), inputs.join('\n'));
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// Runs a Rollup watcher over the page; `steps` edit files after each finished build and name what
+// the next build's output must hold.
+function watchRollup(root, steps) {
+  const outDir = path.join(root, 'out');
+  return new Promise((resolve, reject) => {
+    const watcher = watch({
+      input: path.join(root, 'src/main.js'),
+      plugins: [varloRollup()],
+      output: { dir: outDir, format: 'es' },
+      logLevel: 'silent',
+      watch: { buildDelay: 50 },
+    });
+    const builds = [];
+    let step = 0;
+    const timer = setTimeout(() => finish(new Error(`watch mode stalled after ${builds.length} builds`)), 60000);
+    function finish(error) {
+      clearTimeout(timer);
+      watcher.close().then(() => (error ? reject(error) : resolve(builds)), reject);
+    }
+    watcher.on('event', (event) => {
+      if (event.code === 'BUNDLE_START') fs.rmSync(outDir, { recursive: true, force: true });
+      if (event.code === 'BUNDLE_END') event.result.close();
+      if (event.code === 'ERROR') finish(event.error);
+      if (event.code !== 'END') return;
+      const code = fs.readFileSync(path.join(outDir, 'main.js'), 'utf8');
+      const css = fs.readdirSync(path.join(outDir, 'assets'), { withFileTypes: true }).filter((e) => e.name.endsWith('.css'));
+      builds.push({ code, css: css.map((e) => fs.readFileSync(path.join(outDir, 'assets', e.name), 'utf8')).join('') });
+      const { expect, edit } = steps[step];
+      try {
+        expect(builds[builds.length - 1]);
+      } catch (error) {
+        finish(error);
+        return;
+      }
+      step++;
+      if (step === steps.length) finish();
+      // Rollup's watcher needs a moment before an edit counts as a change after a build.
+      else setTimeout(edit, 200);
+    });
+  });
+}
+
+test('in Rollup watch mode, editing the JSON a macro read rebuilds with the new value; so does editing the macro', async () => {
+  const root = makeProject('varlo-rollup-watch-', PAGE);
+  const write = (name, text) => fs.writeFileSync(path.join(root, name), text);
+  try {
+    const builds = await watchRollup(root, [
+      {
+        expect: (b) => assert.match(b.code, /title = "first title"/),
+        edit: () => write('macros/config.json', '{ "title": "second title" }\n'),
+      },
+      {
+        expect: (b) => assert.match(b.code, /title = "second title"/),
+        edit: () =>
+          write('macros/config.mjs', fs.readFileSync(path.join(root, 'macros/config.mjs'), 'utf8').replace('[key]', '[key].toUpperCase()')),
+      },
+      {
+        expect: (b) => assert.match(b.code, /title = "SECOND TITLE"/),
+        // An import of the style macro: the design tokens.
+        edit: () => write('macros/tokens.mjs', "export const tokens = { brand: 'rgb(1, 2, 3)', ink: 'black' };\n"),
+      },
+      {
+        expect: (b) => {
+          assert.match(b.css, /color:\s*rgb\(1, 2, 3\)/);
+          assert.doesNotMatch(b.css, /rgb\(0, 85, 255\)/);
+        },
+      },
+    ]);
+    assert.strictEqual(builds.length, 4);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('in the Vite dev server, a changed dependency re-runs the transform and refreshes its CSS module', async () => {
+  const root = makeProject('varlo-vite-dev-', PAGE);
+  const server = await vite.createServer({ ...viteOptions(root), server: { port: 0, ws: false } });
+  try {
+    await server.listen();
+    const base = server.resolvedUrls.local[0];
+    const get = async (url) => {
+      const response = await fetch(new URL(url, base));
+      assert.strictEqual(response.status, 200, url);
+      return response.text();
+    };
+    const first = await get('/src/main.js');
+    assert.match(first, /first title/);
+    const cssImport = /import "([^"]*varlo-macro-css[^"]*)"/.exec(first);
+    assert.ok(cssImport, first);
+    assert.match(await get(cssImport[1]), /rgb\(0, 85, 255\)/);
+
+    const changed = new Promise((resolve) => server.watcher.on('change', resolve));
+    fs.writeFileSync(path.join(root, 'macros/config.json'), '{ "title": "edited title" }\n');
+    fs.writeFileSync(path.join(root, 'macros/tokens.mjs'), "export const tokens = { brand: 'rgb(9, 9, 9)', ink: 'black' };\n");
+    await changed;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.match(await get('/src/main.js'), /edited title/);
+    const css = await get(cssImport[1]);
+    assert.match(css, /rgb\(9, 9, 9\)/);
+    assert.doesNotMatch(css, /rgb\(0, 85, 255\)/);
+  } finally {
+    await server.close();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
