@@ -221,3 +221,51 @@ test('in the Vite dev server, a changed dependency re-runs the transform and ref
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('Rollup runs a cached module again when a file, variable or build its macros reported says so', async () => {
+  const root = makeProject('varlo-rollup-cache-', {
+    'macros/env.mjs': 'export function env(name) {\n  this.invalidateOnEnvChange(name);\n  return process.env[name] ?? null;\n}\n',
+    'macros/stamp.mjs': 'let builds = 0;\nexport function stamp() {\n  this.invalidateOnBuild();\n  return ++builds;\n}\n',
+    'src/main.js':
+      "import { config } from '../macros/config.mjs' with { type: 'macro' };\n" +
+      "import { env } from '../macros/env.mjs' with { type: 'macro' };\n" +
+      "console.log(config('title'), env('VARLO_CACHE_TEST'));\n",
+    'src/plain.js': "import { config } from '../macros/config.mjs' with { type: 'macro' };\nconsole.log(config('items'));\n",
+    'src/every.js': "import { stamp } from '../macros/stamp.mjs' with { type: 'macro' };\nconsole.log(stamp());\n",
+  });
+  const input = ['main', 'plain', 'every'].map((name) => path.join(root, `src/${name}.js`));
+  let cache;
+  async function build() {
+    const bundle = await rollup({ input, cache, plugins: [varloRollup()], logLevel: 'silent' });
+    cache = bundle.cache;
+    const { output } = await bundle.generate({ format: 'es' });
+    await bundle.close();
+    return Object.fromEntries(output.filter((o) => o.type === 'chunk').map((o) => [o.name, o.code.trim()]));
+  }
+  try {
+    process.env.VARLO_CACHE_TEST = 'one';
+    assert.deepStrictEqual(await build(), {
+      main: 'console.log("first title", "one");',
+      plain: 'console.log(3);',
+      every: 'console.log(1);',
+    });
+    process.env.VARLO_CACHE_TEST = 'two';
+    assert.deepStrictEqual(await build(), {
+      main: 'console.log("first title", "two");',
+      plain: 'console.log(3);',
+      every: 'console.log(2);',
+    });
+    // A later mtime, whatever the clock's step.
+    const json = path.join(root, 'macros/config.json');
+    fs.writeFileSync(json, '{ "title": "new title", "items": 4 }\n');
+    fs.utimesSync(json, new Date(), new Date(Date.now() + 10000));
+    assert.deepStrictEqual(await build(), {
+      main: 'console.log("new title", "two");',
+      plain: 'console.log(4);',
+      every: 'console.log(3);',
+    });
+  } finally {
+    delete process.env.VARLO_CACHE_TEST;
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
