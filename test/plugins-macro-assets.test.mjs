@@ -141,8 +141,9 @@ function watchRollup(root, steps) {
       if (event.code === 'ERROR') finish(event.error);
       if (event.code !== 'END') return;
       const code = fs.readFileSync(path.join(outDir, 'main.js'), 'utf8');
-      const css = fs.readdirSync(path.join(outDir, 'assets'), { withFileTypes: true }).filter((e) => e.name.endsWith('.css'));
-      builds.push({ code, css: css.map((e) => fs.readFileSync(path.join(outDir, 'assets', e.name), 'utf8')).join('') });
+      const assets = path.join(outDir, 'assets');
+      const css = fs.existsSync(assets) ? fs.readdirSync(assets, { withFileTypes: true }).filter((e) => e.name.endsWith('.css')) : [];
+      builds.push({ code, css: css.map((e) => fs.readFileSync(path.join(assets, e.name), 'utf8')).join('') });
       const { expect, edit } = steps[step];
       try {
         expect(builds[builds.length - 1]);
@@ -182,9 +183,17 @@ test('in Rollup watch mode, editing the JSON a macro read rebuilds with the new 
           assert.match(b.css, /color:\s*rgb\(1, 2, 3\)/);
           assert.doesNotMatch(b.css, /rgb\(0, 85, 255\)/);
         },
+        // The module drops its macros: its CSS leaves the build.
+        edit: () => write('src/main.js', "console.log('plain');\n"),
+      },
+      {
+        expect: (b) => {
+          assert.match(b.code, /plain/);
+          assert.strictEqual(b.css, '');
+        },
       },
     ]);
-    assert.strictEqual(builds.length, 4);
+    assert.strictEqual(builds.length, 5);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

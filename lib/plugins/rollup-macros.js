@@ -23,12 +23,12 @@ const {
 function createRollupMacros({ cssModules, watchFile = (ctx, p) => ctx.addWatchFile(p) }) {
   const outputs = new MacroOutputs();
 
-  // The report of `file`: this session's, or the one kept with a cached module.
+  // The report of `file` in this build: the one its module carries (also when the module came
+  // from a cache; none when its last transform found no macros), else the last transform's.
   function reportFor(ctx, file) {
-    const report = outputs.get(file);
-    if (report !== undefined) return report;
     const info = ctx.getModuleInfo ? ctx.getModuleInfo(file) : null;
-    return info && info.meta ? info.meta.varlo : undefined;
+    if (info && info.meta) return info.meta.varlo;
+    return outputs.get(file);
   }
 
   return {
