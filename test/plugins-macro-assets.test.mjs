@@ -130,6 +130,7 @@ function watchRollup(root, steps) {
     });
     const builds = [];
     let step = 0;
+    let failed = false;
     const timer = setTimeout(() => finish(new Error(`watch mode stalled after ${builds.length} builds`)), 60000);
     function finish(error) {
       clearTimeout(timer);
@@ -138,24 +139,35 @@ function watchRollup(root, steps) {
     watcher.on('event', (event) => {
       if (event.code === 'BUNDLE_START') fs.rmSync(outDir, { recursive: true, force: true });
       if (event.code === 'BUNDLE_END') event.result.close();
-      if (event.code === 'ERROR') finish(event.error);
-      if (event.code !== 'END') return;
-      const code = fs.readFileSync(path.join(outDir, 'main.js'), 'utf8');
-      const assets = path.join(outDir, 'assets');
-      const css = fs.existsSync(assets) ? fs.readdirSync(assets, { withFileTypes: true }).filter((e) => e.name.endsWith('.css')) : [];
-      builds.push({ code, css: css.map((e) => fs.readFileSync(path.join(assets, e.name), 'utf8')).join('') });
+      if (event.code === 'BUNDLE_START') failed = false;
+      if (event.code === 'ERROR') {
+        if (!steps[step].fails) return finish(event.error);
+        // An expected failure: the step mends it, and the watcher must rebuild.
+        failed = true;
+        builds.push({ error: event.error.message });
+      } else if (event.code === 'END' && !failed) {
+        builds.push(readBuild());
+      } else {
+        return undefined;
+      }
       const { expect, edit } = steps[step];
       try {
         expect(builds[builds.length - 1]);
       } catch (error) {
-        finish(error);
-        return;
+        return finish(error);
       }
       step++;
-      if (step === steps.length) finish();
+      if (step === steps.length) return finish();
       // Rollup's watcher needs a moment before an edit counts as a change after a build.
-      else setTimeout(edit, 200);
+      setTimeout(edit, 200);
+      return undefined;
     });
+    function readBuild() {
+      const code = fs.readFileSync(path.join(outDir, 'main.js'), 'utf8');
+      const assets = path.join(outDir, 'assets');
+      const css = fs.existsSync(assets) ? fs.readdirSync(assets, { withFileTypes: true }).filter((e) => e.name.endsWith('.css')) : [];
+      return { code, css: css.map((e) => fs.readFileSync(path.join(assets, e.name), 'utf8')).join('') };
+    }
   });
 }
 
@@ -166,6 +178,16 @@ test('in Rollup watch mode, editing the JSON a macro read rebuilds with the new 
     const builds = await watchRollup(root, [
       {
         expect: (b) => assert.match(b.code, /title = "first title"/),
+        edit: () => write('macros/config.json', '{ "title": "second title" }\n'),
+      },
+      {
+        expect: (b) => assert.match(b.code, /title = "second title"/),
+        edit: () => write('macros/config.json', '{ "title": '),
+      },
+      // The macro fails on the broken JSON; mending the file rebuilds.
+      {
+        fails: true,
+        expect: (b) => assert.match(b.error, /Error evaluating macro: .*JSON/),
         edit: () => write('macros/config.json', '{ "title": "second title" }\n'),
       },
       {
@@ -193,7 +215,7 @@ test('in Rollup watch mode, editing the JSON a macro read rebuilds with the new 
         },
       },
     ]);
-    assert.strictEqual(builds.length, 5);
+    assert.strictEqual(builds.length, 7);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }
@@ -275,6 +297,23 @@ test('Rollup runs a cached module again when a file, variable or build its macro
     });
   } finally {
     delete process.env.VARLO_CACHE_TEST;
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('in Rollup watch mode, a first build whose macro failed on a file rebuilds once the file is mended', async () => {
+  const root = makeProject('varlo-rollup-watch-fail-', { ...PAGE, 'macros/config.json': '{ "title": ' });
+  try {
+    const builds = await watchRollup(root, [
+      {
+        fails: true,
+        expect: (b) => assert.match(b.error, /Error evaluating macro: .*JSON/),
+        edit: () => fs.writeFileSync(path.join(root, 'macros/config.json'), '{ "title": "mended" }\n'),
+      },
+      { expect: (b) => assert.match(b.code, /title = "mended"/) },
+    ]);
+    assert.strictEqual(builds.length, 2);
+  } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }
 });

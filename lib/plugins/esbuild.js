@@ -12,6 +12,7 @@ const {
   watchMemo,
   isBare,
 } = require('./resolution.js');
+const { createMacroRunner } = require('../macro-runner.js');
 const { expandMacros, hasMacroImport } = require('./macros.js');
 const {
   MacroOutputs,
@@ -146,24 +147,28 @@ function varlo(options = {}) {
         if (args.namespace !== 'file') return undefined;
         const code = fs.readFileSync(args.path, 'utf8');
         if (!hasMacroImport(code)) return undefined;
+        const watchOf = ({ fileChange, fileCreate }) => {
+          const targets = watchTargets({ invalidateOnFileChange: fileChange, invalidateOnFileCreate: fileCreate }, memo);
+          return { watchFiles: targets.files, watchDirs: targets.dirs };
+        };
+        let runner;
+        const createRunner = (file) => (runner = createMacroRunner(file, { projectRoot: config.root }));
         let out;
         try {
-          out = await expandMacros(args.path, code, { projectRoot: config.root });
+          out = await expandMacros(args.path, code, createRunner);
         } catch (error) {
-          return { errors: [{ text: error.message }] };
+          // What the failed macros read: watch mode rebuilds once it is mended.
+          return { errors: [{ text: error.message }], ...(runner ? watchOf(runner.invalidations) : {}) };
         }
         if (out === null) return undefined;
         const report = reportOf(out.runner);
         outputs.set(args.path, report);
-        const { fileChange, fileCreate } = report.invalidations;
-        const targets = watchTargets({ invalidateOnFileChange: fileChange, invalidateOnFileCreate: fileCreate }, memo);
         const imports = virtualImports(args.path, report, { css: true });
         return {
           contents: inlineMap(withImports(out.code, imports), out.map),
           loader: LOADERS[path.extname(args.path)] ?? 'js',
           resolveDir: path.dirname(args.path),
-          watchFiles: targets.files,
-          watchDirs: targets.dirs,
+          ...watchOf(report.invalidations),
         };
       });
     },

@@ -28,13 +28,12 @@ function typeOfFile(file) {
 /**
  * Expands the macros of one module. Resolves to null when the module imports no macro (or is
  * not a script), else to `{ code, map, runner }`: the new code, its source map (JSON text) and
- * the macro runner that ran the macros. `createRunner` makes the runner, or is the options of the
- * ready-made one. Rejects with the transform's diagnostics.
+ * the macro runner that ran the macros. Rejects with the transform's diagnostics.
  */
 async function expandMacros(file, code, createRunner = createMacroRunner) {
   const type = typeOfFile(file);
   if (type === undefined || !hasMacroImport(code)) return null;
-  const runner = typeof createRunner === 'function' ? createRunner(file) : createMacroRunner(file, createRunner);
+  const runner = createRunner(file);
   const out = await transform(type, file, code, runner);
   return { code: out.code, map: out.map, runner };
 }

@@ -2,6 +2,7 @@
 // Build-time macros in a Rollup-style host (Rollup, Vite): the transform with the macro context,
 // the assets the macros add (CSS and virtual modules), and the files the macros depend on.
 const { watchTargets } = require('./resolution.js');
+const { createMacroRunner } = require('../macro-runner.js');
 const { expandMacros } = require('./macros.js');
 const {
   MacroOutputs,
@@ -35,11 +36,22 @@ function createRollupMacros({ cssModules, watchFile = (ctx, p) => ctx.addWatchFi
     /** Runs the macros of a module; null leaves it untouched. `build` holds `config` and `watch`. */
     async transform(ctx, id, code, build) {
       if (id.startsWith('\0') || /[?#]/.test(id)) return null;
+      const watchReports = (invalidations) => {
+        for (const file of invalidations.fileChange) watchFile(ctx, file);
+        if (ctx.meta && ctx.meta.watchMode) {
+          const targets = watchTargets({ invalidateOnFileCreate: invalidations.fileCreate }, build.watch);
+          for (const p of [...targets.missing, ...targets.globBases]) watchFile(ctx, p);
+        }
+      };
+      let runner;
+      const createRunner = (file) => (runner = createMacroRunner(file, { projectRoot: build.config.root }));
       let out;
       try {
-        out = await expandMacros(id, code, { projectRoot: build.config.root });
+        out = await expandMacros(id, code, createRunner);
       } catch (error) {
         outputs.set(id, undefined);
+        // What the failed macros read: a watcher rebuilds once it is mended.
+        if (runner !== undefined) watchReports(runner.invalidations);
         ctx.error({ message: error.message, id });
       }
       if (out === null) {
@@ -48,12 +60,7 @@ function createRollupMacros({ cssModules, watchFile = (ctx, p) => ctx.addWatchFi
       }
       const report = reportOf(out.runner);
       outputs.set(id, report);
-      const { invalidations } = report;
-      for (const file of invalidations.fileChange) watchFile(ctx, file);
-      if (ctx.meta && ctx.meta.watchMode) {
-        const targets = watchTargets({ invalidateOnFileCreate: invalidations.fileCreate }, build.watch);
-        for (const p of [...targets.missing, ...targets.globBases]) watchFile(ctx, p);
-      }
+      watchReports(report.invalidations);
       const expanded = withImports(out.code, virtualImports(id, report, { css: cssModules }));
       return { code: expanded, map: out.map, meta: { varlo: report } };
     },
