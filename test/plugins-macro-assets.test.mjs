@@ -317,3 +317,49 @@ test('in Rollup watch mode, a first build whose macro failed on a file rebuilds 
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('in esbuild watch mode, editing the JSON a macro read rebuilds with the new value and CSS', async () => {
+  // A package.json at the root keeps the watched directories inside the project, so only the
+  // macros' watch files can start a rebuild.
+  const root = makeProject('varlo-esbuild-watch-', { ...PAGE, 'package.json': '{ "name": "page" }\n' });
+  const outdir = path.join(root, 'out');
+  const results = [];
+  let context;
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no rebuild; got ${results.length} builds`)), 30000);
+      const onEnd = (result) => {
+        if (result.errors.length > 0) return reject(new Error(result.errors[0].text));
+        const js = fs.readFileSync(path.join(outdir, 'main.js'), 'utf8');
+        results.push({ js, css: fs.readFileSync(path.join(outdir, 'main.css'), 'utf8') });
+        if (results.length === 1) {
+          setTimeout(() => {
+            fs.writeFileSync(path.join(root, 'macros/config.json'), '{ "title": "watched title" }\n');
+            fs.writeFileSync(path.join(root, 'macros/tokens.mjs'), "export const tokens = { brand: 'rgb(7, 7, 7)', ink: 'black' };\n");
+          }, 300);
+        } else if (/watched title/.test(js) && /rgb\(7, 7, 7\)/.test(results.at(-1).css)) {
+          clearTimeout(timer);
+          resolve();
+        }
+        return undefined;
+      };
+      esbuild
+        .context({
+          entryPoints: [path.join(root, 'src/main.js')],
+          bundle: true,
+          format: 'esm',
+          outdir,
+          logLevel: 'silent',
+          plugins: [varloEsbuild(), { name: 'end', setup: (build) => build.onEnd(onEnd) }],
+        })
+        .then((ctx) => {
+          context = ctx;
+          return ctx.watch();
+        }, reject);
+    });
+    assert.match(results[0].js, /first title/);
+  } finally {
+    if (context) await context.dispose();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
