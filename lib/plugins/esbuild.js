@@ -149,7 +149,7 @@ function varlo(options = {}) {
         if (!hasMacroImport(code)) return undefined;
         const watchOf = ({ fileChange, fileCreate }) => {
           const targets = watchTargets({ invalidateOnFileChange: fileChange, invalidateOnFileCreate: fileCreate }, memo);
-          return { watchFiles: targets.files, watchDirs: targets.dirs };
+          return { watchFiles: unsent(targets.files, 'files'), watchDirs: unsent(targets.dirs, 'dirs') };
         };
         let runner;
         const createRunner = (file) => (runner = createMacroRunner(file, { projectRoot: config.root }));
