@@ -12,10 +12,22 @@ const {
   watchMemo,
   isBare,
 } = require('./resolution.js');
+const { createMacroRunner } = require('../macro-runner.js');
 const { expandMacros, hasMacroImport } = require('./macros.js');
+const {
+  MacroOutputs,
+  reportOf,
+  parseVirtualId,
+  assetModuleCode,
+  virtualImports,
+  withImports,
+} = require('./macro-outputs.js');
 
 const EMPTY = 'varlo-empty';
 const GLOBAL = 'varlo-global';
+// The macros' assets: CSS for esbuild's CSS loader, other types as modules exporting them.
+const MACRO_ASSET = 'varlo-macro';
+const MACRO_SPECIFIER = /^varlo-macro-(?:css|asset):/;
 
 // esbuild's import kinds: requires are CommonJS, CSS references are URLs.
 const SPECIFIER_TYPES = {
@@ -59,10 +71,26 @@ function varlo(options = {}) {
       // esbuild watches every path any answer of the build names, so each is sent once.
       let sent;
       const unsent = (paths, kind) => paths.filter((p) => !sent[kind].has(p) && sent[kind].add(p));
+      const outputs = new MacroOutputs();
       build.onStart(() => {
         resolver = createResolver(config);
         memo = watchMemo();
         sent = { files: new Set(), dirs: new Set() };
+      });
+
+      build.onResolve({ filter: MACRO_SPECIFIER }, (args) => {
+        if (parseVirtualId(`\0${args.path}`) === undefined) return undefined;
+        return { path: args.path, namespace: MACRO_ASSET };
+      });
+      build.onLoad({ filter: /.*/, namespace: MACRO_ASSET }, (args) => {
+        const virtual = parseVirtualId(`\0${args.path}`);
+        const report = outputs.get(virtual.file);
+        const asset = virtual.kind === 'css' ? undefined : report && report.assets[virtual.index];
+        if (report === undefined || (virtual.kind !== 'css' && asset === undefined)) {
+          return { errors: [{ text: `varlo: no macro asset ${args.path}` }] };
+        }
+        if (virtual.kind === 'css') return { contents: report.css, loader: 'css' };
+        return { contents: assetModuleCode(asset), loader: 'js' };
       });
 
       build.onResolve({ filter: /.*/ }, (args) => {
@@ -119,17 +147,28 @@ function varlo(options = {}) {
         if (args.namespace !== 'file') return undefined;
         const code = fs.readFileSync(args.path, 'utf8');
         if (!hasMacroImport(code)) return undefined;
+        const watchOf = ({ fileChange, fileCreate }) => {
+          const targets = watchTargets({ invalidateOnFileChange: fileChange, invalidateOnFileCreate: fileCreate }, memo);
+          return { watchFiles: unsent(targets.files, 'files'), watchDirs: unsent(targets.dirs, 'dirs') };
+        };
+        let runner;
+        const createRunner = (file) => (runner = createMacroRunner(file, { projectRoot: config.root }));
         let out;
         try {
-          out = await expandMacros(args.path, code);
+          out = await expandMacros(args.path, code, createRunner);
         } catch (error) {
-          return { errors: [{ text: error.message }] };
+          // What the failed macros read: watch mode rebuilds once it is mended.
+          return { errors: [{ text: error.message }], ...(runner ? watchOf(runner.invalidations) : {}) };
         }
         if (out === null) return undefined;
+        const report = reportOf(out.runner);
+        outputs.set(args.path, report);
+        const imports = virtualImports(args.path, report, { css: true });
         return {
-          contents: inlineMap(out.code, out.map),
+          contents: inlineMap(withImports(out.code, imports), out.map),
           loader: LOADERS[path.extname(args.path)] ?? 'js',
           resolveDir: path.dirname(args.path),
+          ...watchOf(report.invalidations),
         };
       });
     },

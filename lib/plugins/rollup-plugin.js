@@ -11,7 +11,7 @@ const {
   idToPath,
   isBare,
 } = require('./resolution.js');
-const { expandMacros } = require('./macros.js');
+const { createRollupMacros } = require('./rollup-macros.js');
 
 const EMPTY_PREFIX = '\0varlo-empty:';
 const GLOBAL_PREFIX = '\0varlo-global:';
@@ -28,24 +28,12 @@ function specifierTypeOf(options) {
   return custom && custom.isRequire ? 'commonjs' : 'esm';
 }
 
-/** Runs the macros of a module for a Rollup-style host; null leaves the module untouched. */
-async function transformMacros(ctx, id, code) {
-  if (id.startsWith('\0') || /[?#]/.test(id)) return null;
-  let out;
-  try {
-    out = await expandMacros(id, code);
-  } catch (error) {
-    ctx.error({ message: error.message, id });
-  }
-  if (out === null) return null;
-  return { code: out.code, map: out.map };
-}
-
 /**
  * Builds the plug-in. `host` adapts it to Vite: `name`, `enforce`, `configFor(ctx)` returning the
  * resolver settings of the calling build (environment), `keyFor(ctx)` naming that build,
  * `skip(ctx, source, importer)` true for imports the host answers unasked, and
- * `defer(ctx, source, importer, result)` true for answers the host keeps for itself.
+ * `defer(ctx, source, importer, result)` true for answers the host keeps for itself, and
+ * `macros` the macro side (`createRollupMacros`) when the host sets it up itself.
  */
 function createRollupPlugin(options = {}, host = {}) {
   const baseConfig = host.configFor ? undefined : resolverConfig(options);
@@ -53,6 +41,7 @@ function createRollupPlugin(options = {}, host = {}) {
   // Watched path -> module ids whose cached answers depend on it; ids to re-resolve next build.
   const dependents = new Map();
   const stale = new Set();
+  const macros = host.macros ?? createRollupMacros({ cssModules: false });
 
   const keyOf = (ctx) => (host.keyFor ? host.keyFor(ctx) : '');
   function startBuild(ctx) {
@@ -90,6 +79,8 @@ function createRollupPlugin(options = {}, host = {}) {
     },
 
     async resolveId(source, importer, resolveOptions) {
+      const virtual = macros.resolveId(source);
+      if (virtual !== null) return virtual;
       if (source.startsWith('\0')) return null;
       const parent = idToPath(importer);
       if (importer !== undefined && parent === undefined) return null;
@@ -134,6 +125,8 @@ function createRollupPlugin(options = {}, host = {}) {
     },
 
     load(id) {
+      const virtual = macros.load(this, id);
+      if (virtual !== null) return virtual;
       let value;
       if (id.startsWith(EMPTY_PREFIX)) value = '{}';
       else if (id.startsWith(GLOBAL_PREFIX)) value = `globalThis[${JSON.stringify(id.slice(GLOBAL_PREFIX.length))}]`;
@@ -147,7 +140,7 @@ function createRollupPlugin(options = {}, host = {}) {
       // Hosts that read hook filters (Rollup, Vite) skip the call for modules without the word.
       filter: { id: SCRIPT_ID, code: 'macro' },
       handler(code, id) {
-        return transformMacros(this, id, code);
+        return macros.transform(this, id, code, buildOf(this));
       },
     },
 
@@ -155,10 +148,15 @@ function createRollupPlugin(options = {}, host = {}) {
       for (const [p, ids] of dependents) {
         if (id === p || id.startsWith(p + '/')) for (const importer of ids) stale.add(importer);
       }
+      for (const file of macros.affectedBy(id)) stale.add(file);
     },
 
-    shouldTransformCachedModule({ id }) {
-      return stale.has(id);
+    shouldTransformCachedModule({ id, meta }) {
+      return stale.has(id) || macros.isStale(meta);
+    },
+
+    generateBundle(_outputOptions, bundle) {
+      macros.generateBundle(this, bundle);
     },
 
     buildEnd() {
@@ -170,4 +168,4 @@ function createRollupPlugin(options = {}, host = {}) {
   return plugin;
 }
 
-module.exports = { createRollupPlugin, transformMacros, specifierTypeOf };
+module.exports = { createRollupPlugin, specifierTypeOf };

@@ -4,6 +4,8 @@
 const path = require('path');
 const { createRollupPlugin } = require('./rollup-plugin.js');
 const { resolverConfig, isBare } = require('./resolution.js');
+const { createRollupMacros } = require('./rollup-macros.js');
+const { cssId } = require('./macro-outputs.js');
 
 const DEV_PROD = 'development|production';
 
@@ -46,9 +48,18 @@ function varlo(options = {}) {
     return env ? env.config.consumer === 'server' : false;
   };
 
+  let devServer;
+  // The macros' CSS goes through Vite's own CSS pipeline, as virtual CSS modules. The dev server
+  // would take a transform's watch files for imports of the module, so it watches them itself,
+  // and `handleHotUpdate` below maps their changes to the modules.
+  const macros = createRollupMacros({
+    cssModules: true,
+    watchFile: (ctx, p) => (devServer ? devServer.watcher.add(p) : ctx.addWatchFile(p)),
+  });
   const plugin = createRollupPlugin(options, {
     name: 'varlo',
     enforce: 'pre',
+    macros,
     keyFor(ctx) {
       const env = environmentOf(ctx);
       return env ? env.name : '';
@@ -91,6 +102,26 @@ function varlo(options = {}) {
   });
   plugin.configResolved = (config) => {
     viteConfig = config;
+  };
+  plugin.configureServer = (server) => {
+    devServer = server;
+  };
+  // Dev server: a file the macros of a module depend on changed (or appeared): transform that
+  // module again, and load its CSS module again after it.
+  plugin.handleHotUpdate = ({ file, server, modules }) => {
+    const affected = macros.affectedBy(file);
+    if (affected.length === 0) return undefined;
+    const graph = server.moduleGraph;
+    const update = new Set(modules);
+    for (const changed of affected) {
+      for (const mod of graph.getModulesByFile(changed) ?? []) {
+        graph.invalidateModule(mod);
+        update.add(mod);
+      }
+      const css = graph.getModuleById(cssId(changed));
+      if (css) graph.invalidateModule(css);
+    }
+    return [...update];
   };
   return plugin;
 }

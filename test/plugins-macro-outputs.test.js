@@ -12,7 +12,7 @@ const {
   virtualImports,
   resolveVirtual,
   assetModuleCode,
-} = require('../lib/macro-outputs.js');
+} = require('../lib/plugins/macro-outputs.js');
 
 function report({ css = '', assets = [], fileChange = [], fileCreate = [] } = {}) {
   return { css, assets, invalidations: { fileChange, fileCreate, env: [], startup: false, build: false } };
@@ -93,7 +93,7 @@ test('a kept transform is stale once a condition it reported is met', () => {
   const fs = require('node:fs');
   const os = require('node:os');
   const path = require('node:path');
-  const { reportOf, isStale } = require('../lib/macro-outputs.js');
+  const { reportOf, isStale } = require('../lib/plugins/macro-outputs.js');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'varlo-stale-'));
   const data = path.join(dir, 'data.json');
   const later = path.join(dir, 'later.json');

@@ -85,6 +85,12 @@ function virtualImports(file, report, { css }) {
   return ids.map((id) => `import ${JSON.stringify(id.slice(1))};\n`).join('');
 }
 
+/** `code` followed by `imports`: imports are hoisted anyway, and a source map keeps its lines. */
+function withImports(code, imports) {
+  if (imports === '') return code;
+  return code === '' || code.endsWith('\n') ? code + imports : `${code}\n${imports}`;
+}
+
 /** The id of a virtual module imported by `virtualImports`, or undefined for any other specifier. */
 function resolveVirtual(source) {
   if (source.startsWith(CSS_PREFIX.slice(1)) || source.startsWith(ASSET_PREFIX.slice(1))) {
@@ -202,6 +208,7 @@ module.exports = {
   parseVirtualId,
   assetModuleCode,
   virtualImports,
+  withImports,
   resolveVirtual,
   createMatches,
 };
