@@ -46,6 +46,7 @@ test('keywords and names inside type lists map to their exact input position', a
     'f<A, B<C>>(1);\ndual<<T>(a: T) => T>(2);',
     'class K<T extends U = V> extends Base implements I<W> {\n  p: X<Y>;\n}',
     'type C<Q> = Q extends infer R extends string ? R : never;',
+    'interface I extends J, K<L> {}\ninterface M<N> extends O {}',
     'function l(x: unknown): x is T {\n  return x instanceof T || "k" in o;\n}',
     'if (a) b();\nelse c();\ntry {} catch {} finally {}',
     'for (const h of i) for (j in k);',

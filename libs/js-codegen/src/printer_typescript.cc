@@ -950,7 +950,9 @@ bool Printer::ts_declaration(const Node* n) {
       type_params(d->type_params);
       if (!d->extends.empty()) {
         space();
-        word("extends");
+        keyword("extends", d->type_params != nullptr ? d->type_params->span.end
+                           : d->id != nullptr        ? d->id->span.end
+                                                     : NO_POSITION);
         space();
         type_list(d->extends, ",", TypePrec::LOWEST);
       }
