@@ -284,4 +284,39 @@ class Printer {
 
 bool is_ident_char(unsigned char c);
 
+// Prints a name chain such as `a.b.c` (nested to the left, one node per dot) without recursion,
+// so that its length is bounded by memory, not by the stack. `split` gives the halves and the
+// separator of an inner node and returns false for a leaf; `leaf` prints a leaf.
+template <class Split, class Leaf>
+void print_name_chain(Printer& p, const Node* n, Split split, Leaf leaf) {
+  const Node* left = nullptr;
+  const Node* right = nullptr;
+  std::string_view sep;
+  if (n == nullptr || !split(n, left, right, sep)) {
+    leaf(n);  // a plain name: no allocation
+    return;
+  }
+  struct Item {
+    const Node* node;
+    std::string_view sep;  // set: write this separator instead of a node
+  };
+  std::vector<Item> todo{{n, {}}};
+  while (!todo.empty() && !p.failed_) {
+    const Item item = todo.back();
+    todo.pop_back();
+    if (!item.sep.empty()) {
+      p.punct(item.sep);
+      continue;
+    }
+    if (item.node == nullptr || !split(item.node, left, right, sep)) {
+      leaf(item.node);
+      continue;
+    }
+    p.mark(item.node->span.start);
+    todo.push_back({right, {}});
+    todo.push_back({nullptr, sep});
+    todo.push_back({left, {}});
+  }
+}
+
 }  // namespace varlo::js::detail
