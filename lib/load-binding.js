@@ -1,16 +1,28 @@
 'use strict';
 // Finds the native add-on: the prebuilt binary shipped in the package for this platform, then
 // the one built from source by the install step (scripts/build-addon.sh).
+const fs = require('fs');
 const path = require('path');
 
 const root = path.join(__dirname, '..');
 
-/** The files tried, in order. */
-function bindingCandidates() {
-  return [
-    path.join(root, 'prebuilds', `${process.platform}-${process.arch}`, 'varlo.node'),
-    path.join(root, 'build', 'release', 'varlo.node'),
-  ];
+function modifiedMs(file) {
+  try {
+    return fs.statSync(file).mtimeMs;
+  } catch {
+    return -1;
+  }
+}
+
+/**
+ * The files tried, in order: the prebuilt first. A local build made after the prebuilt comes
+ * first instead: that is a source checkout rebuilt since its last prebuild, or an install that
+ * compiled because the prebuilt would not load; either way the prebuilt is the stale one.
+ */
+function bindingCandidates(dir = root) {
+  const prebuilt = path.join(dir, 'prebuilds', `${process.platform}-${process.arch}`, 'varlo.node');
+  const local = path.join(dir, 'build', 'release', 'varlo.node');
+  return modifiedMs(local) > modifiedMs(prebuilt) ? [local, prebuilt] : [prebuilt, local];
 }
 
 function loadBinding(candidates = bindingCandidates()) {
