@@ -49,7 +49,9 @@ test('keywords and names inside type lists map to their exact input position', a
     'interface I extends J, K<L> {}\ninterface M<N> extends O {}',
     'function l(x: unknown): x is T {\n  return x instanceof T || "k" in o;\n}',
     'if (a) b();\nelse c();\ntry {} catch {} finally {}',
-    'for (const h of i) for (j in k);',
+    'for (const h of i) for (j in k);\ndo { l(); } while (m);\ndo n(); while (o);',
+    'export async function* p() {}\nasync function q() {}\ntype R = { [S in keyof T]: U };',
+    'import type { V } from "w";\nexport * from "x";\nexport type * from "y";\nexport type * as z from "a";',
     'import a, { b as c, d } from "m";\nimport * as ns from "n";\nexport { e as f } from "o";\nexport * as g from "p";',
   ];
   for (const input of cases) {

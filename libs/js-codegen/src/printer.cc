@@ -786,7 +786,7 @@ void Printer::statement_inner(const Node* n) {
           if (!line_start_) newline();
         }
       }
-      word("while");
+      keyword("while", s->body != nullptr ? s->body->span.end : NO_POSITION);
       space();
       punct("(");
       expr(s->test, Prec::LOWEST);
@@ -909,20 +909,22 @@ void Printer::statement_inner(const Node* n) {
       const auto* s = n->as<ExportAllDecl>();
       word("export");
       space();
+      // What follows `export` in the input: `type`, then `*`.
+      Pos after_export = s->span.has_position() ? s->span.start + 6 : NO_POSITION;
       if (s->type_only) {
-        word("type");
+        after_export = keyword("type", after_export);
         space();
       }
       punct("*");
       if (s->exported != nullptr) {
         space();
         // `export * as`: the keyword follows the `*` after the first word.
-        keyword("as", s->type_only ? NO_POSITION : s->span.start + 6, "*");
+        keyword("as", after_export, "*");
         space();
         module_name(s->exported);
       }
       space();
-      keyword("from", s->exported != nullptr ? s->exported->span.end : NO_POSITION);
+      keyword("from", s->exported != nullptr ? s->exported->span.end : after_export, "*");
       space();
       need(s->source, "source", s);
       if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
@@ -979,8 +981,13 @@ void Printer::restricted_argument(const Node* arg) {
 void Printer::function(const Function& f, bool is_expr) {
   (void)is_expr;
   if (f.declare && !ambient_) word("declare");
-  if (f.is_async) word("async");
-  word("function");
+  if (f.is_async) {
+    word("async");
+    space();
+  }
+  // Unless `async` or `declare` comes first, the node's own mark maps `function`.
+  keyword("function",
+          f.is_async && !f.declare && f.span.has_position() ? f.span.start + 5 : NO_POSITION);
   if (f.is_generator) punct("*");
   if (f.id != nullptr) {
     space();
@@ -1221,7 +1228,7 @@ void Printer::import_decl(const ImportDecl& d) {
   word("import");
   if (d.type_only) {
     space();
-    word("type");
+    keyword("type", d.span.has_position() ? d.span.start + 6 : NO_POSITION);
   }
   const Node* def = nullptr;
   const Node* ns = nullptr;

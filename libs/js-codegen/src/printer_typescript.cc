@@ -435,7 +435,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
         const auto* tp = m->type_param->as<TsTypeParam>();
         expr(tp->name, Prec::PRIMARY);
         space();
-        word("in");
+        keyword("in", tp->name->span.end);
         space();
         type(tp->constraint);
       }
