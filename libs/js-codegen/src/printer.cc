@@ -646,219 +646,28 @@ void Printer::statement_inner(const Node* n) {
       semicolon();
       return;
     }
-    case NodeKind::IfStmt: {
-      const auto* s = n->as<IfStmt>();
-      word("if");
-      space();
-      punct("(");
-      expr(s->test, Prec::LOWEST);
-      punct(")");
-      need(s->consequent, "consequent", s);
-      if (s->consequent == nullptr) return;
-      const bool brace = s->alternate != nullptr && s->consequent->kind != NodeKind::BlockStmt &&
-                         ends_with_open_if(s->consequent);
-      if (brace) {
-        space();
-        punct("{");
-        indent();
-        newline();
-        statement(s->consequent);
-        dedent();
-        newline();
-        punct("}");
-      } else {
-        body_statement(s->consequent);
-      }
-      if (s->alternate != nullptr) {
-        if (pending_newline_ || s->consequent->kind != NodeKind::BlockStmt || brace) {
-          if (!line_start_) newline();
-        } else {
-          space();
-        }
-        keyword("else", s->consequent->span.end);
-        body_statement(s->alternate);
-      }
+    case NodeKind::IfStmt:
+      if_statement(n);
       return;
-    }
-    case NodeKind::SwitchStmt: {
-      const auto* s = n->as<SwitchStmt>();
-      word("switch");
-      space();
-      punct("(");
-      expr(s->discriminant, Prec::LOWEST);
-      punct(")");
-      space();
-      punct("{");
-      indent();
-      Pos prev = s->span.start;
-      for (const Node* c : s->cases) {
-        const auto* sc = c->as<SwitchCase>();
-        if (prev != NO_POSITION && sc->span.start != NO_POSITION)
-          comments_in(prev, sc->span.start, true);
-        if (!line_start_ && !space_after_comment_) newline();
-        if (!line_start_) newline();
-        leading_comments(sc, true);
-        mark(sc->span.start);
-        if (sc->test != nullptr) {
-          word("case");
-          space();
-          expr(sc->test, Prec::LOWEST);
-        } else {
-          word("default");
-        }
-        punct(":");
-        if (!sc->body.empty()) {
-          const bool lone_block =
-              sc->body.size() == 1 && sc->body.front()->kind == NodeKind::BlockStmt;
-          if (lone_block) {
-            space();
-            statement(sc->body.front());
-          } else {
-            indent();
-            newline();
-            statement_list(sc->body, false, NO_POSITION);
-            dedent();
-          }
-        }
-        if (sc->span.end != NO_POSITION) prev = sc->span.end;
-      }
-      if (prev != NO_POSITION && s->span.end != NO_POSITION)
-        comments_in(prev, s->span.end - 1, true);
-      dedent();
-      if (!s->cases.empty() || !line_start_) newline();
-      punct("}");
+    case NodeKind::SwitchStmt:
+      switch_statement(n);
       return;
-    }
-    case NodeKind::TryStmt: {
-      const auto* s = n->as<TryStmt>();
-      word("try");
-      space();
-      need(s->block, "block", s);
-      if (s->block != nullptr) block(s->block);
-      if (s->handler != nullptr) {
-        const auto* h = s->handler->as<CatchClause>();
-        space();
-        leading_comments(h, false);
-        mark(h->span.start);
-        word("catch");
-        space();
-        if (h->param != nullptr) {
-          punct("(");
-          pattern(h->param);
-          type_ann(h->type_ann);
-          punct(")");
-          space();
-        }
-        need(h->body, "body", h);
-        if (h->body != nullptr) block(h->body);
-      }
-      if (s->finalizer != nullptr) {
-        space();
-        keyword("finally", s->handler != nullptr ? s->handler->span.end : s->block->span.end);
-        space();
-        block(s->finalizer);
-      }
+    case NodeKind::TryStmt:
+      try_statement(n);
       return;
-    }
-    case NodeKind::WhileStmt: {
-      const auto* s = n->as<WhileStmt>();
-      word("while");
-      space();
-      punct("(");
-      expr(s->test, Prec::LOWEST);
-      punct(")");
-      need(s->body, "body", s);
-      body_statement(s->body);
+    case NodeKind::WhileStmt:
+      while_statement(n);
       return;
-    }
-    case NodeKind::DoWhileStmt: {
-      const auto* s = n->as<DoWhileStmt>();
-      word("do");
-      need(s->body, "body", s);
-      if (s->body != nullptr) {
-        if (s->body->kind == NodeKind::BlockStmt) {
-          space();
-          statement(s->body);
-          space();
-        } else {
-          space();
-          statement(s->body);
-          if (!line_start_) newline();
-        }
-      }
-      keyword("while", s->body != nullptr ? s->body->span.end : NO_POSITION);
-      space();
-      punct("(");
-      expr(s->test, Prec::LOWEST);
-      punct(")");
-      semicolon();
+    case NodeKind::DoWhileStmt:
+      do_while_statement(n);
       return;
-    }
-    case NodeKind::ForStmt: {
-      const auto* s = n->as<ForStmt>();
-      word("for");
-      space();
-      punct("(");
-      if (s->init != nullptr) {
-        if (s->init->kind == NodeKind::VarDecl) {
-          leading_comments(s->init, false);
-          mark(s->init->span.start);
-          var_decl(*s->init->as<VarDecl>(), FORBID_IN);
-        } else {
-          expr_statement_value(s->init, FORBID_IN, StatementStart::ForInit);
-        }
-      }
-      semicolon();
-      if (s->test != nullptr) {
-        space();
-        expr(s->test, Prec::LOWEST);
-      }
-      semicolon();
-      if (s->update != nullptr) {
-        space();
-        expr(s->update, Prec::LOWEST);
-      }
-      punct(")");
-      need(s->body, "body", s);
-      body_statement(s->body);
+    case NodeKind::ForStmt:
+      for_statement(n);
       return;
-    }
     case NodeKind::ForInStmt:
-    case NodeKind::ForOfStmt: {
-      const bool is_of = n->kind == NodeKind::ForOfStmt;
-      const Node* left = is_of ? n->as<ForOfStmt>()->left : n->as<ForInStmt>()->left;
-      const Node* right = is_of ? n->as<ForOfStmt>()->right : n->as<ForInStmt>()->right;
-      const Node* body = is_of ? n->as<ForOfStmt>()->body : n->as<ForInStmt>()->body;
-      word("for");
-      if (is_of && n->as<ForOfStmt>()->is_await) {
-        space();
-        word("await");
-      }
-      space();
-      punct("(");
-      need(left, "left side", n);
-      if (left != nullptr) {
-        if (left->kind == NodeKind::VarDecl) {
-          leading_comments(left, false);
-          mark(left->span.start);
-          var_decl(*left->as<VarDecl>(), FORBID_IN);
-        } else {
-          const bool async_ident = is_of && !n->as<ForOfStmt>()->is_await &&
-                                   left->kind == NodeKind::Ident &&
-                                   left->as<Ident>()->name.is("async");
-          expr_statement_value(left, FORBID_IN,
-                               async_ident ? StatementStart::ForOfAsync : StatementStart::ForInit);
-        }
-      }
-      space();
-      keyword(is_of ? "of" : "in", left != nullptr ? left->span.end : NO_POSITION, ")");
-      space();
-      expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
-      punct(")");
-      need(body, "body", n);
-      body_statement(body);
+    case NodeKind::ForOfStmt:
+      for_in_of_statement(n);
       return;
-    }
     case NodeKind::VarDecl:
       var_decl(*n->as<VarDecl>(), NONE);
       semicolon();
@@ -875,63 +684,15 @@ void Printer::statement_inner(const Node* n) {
     case NodeKind::ExportNamedDecl:
       export_named(*n->as<ExportNamedDecl>());
       return;
-    case NodeKind::ExportDefaultDecl: {
-      const auto* s = n->as<ExportDefaultDecl>();
-      decorators_before_export(s->declaration);
-      word("export");
-      space();
-      word("default");
-      space();
-      need(s->declaration, "declaration", s);
-      // A default export is never written `declare`, also where the parser marked it ambient
-      // (declaration files).
-      const bool saved_ambient = ambient_;
-      const bool saved_export = in_export_;
-      ambient_ = true;
-      in_export_ = true;
-      if (s->declaration != nullptr) statement(s->declaration);
-      ambient_ = saved_ambient;
-      in_export_ = saved_export;
+    case NodeKind::ExportDefaultDecl:
+      export_default_declaration(n);
       return;
-    }
-    case NodeKind::ExportDefaultExpr: {
-      const auto* s = n->as<ExportDefaultExpr>();
-      word("export");
-      space();
-      word("default");
-      space();
-      need(s->expr, "expression", s);
-      if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::ExportDefault);
-      semicolon();
+    case NodeKind::ExportDefaultExpr:
+      export_default_expression(n);
       return;
-    }
-    case NodeKind::ExportAllDecl: {
-      const auto* s = n->as<ExportAllDecl>();
-      word("export");
-      space();
-      // What follows `export` in the input: `type`, then `*`.
-      Pos after_export = s->span.has_position() ? s->span.start + 6 : NO_POSITION;
-      if (s->type_only) {
-        after_export = keyword("type", after_export);
-        space();
-      }
-      punct("*");
-      if (s->exported != nullptr) {
-        space();
-        // `export * as`: the keyword follows the `*` after the first word.
-        keyword("as", after_export, "*");
-        space();
-        module_name(s->exported);
-      }
-      space();
-      keyword("from", s->exported != nullptr ? s->exported->span.end : after_export, "*");
-      space();
-      need(s->source, "source", s);
-      if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
-      attributes(s->attributes);
-      semicolon();
+    case NodeKind::ExportAllDecl:
+      export_all(n);
       return;
-    }
       VARLO_JS_CASES(
           Program, SwitchCase, CatchClause, VarDeclarator, ImportSpecifier, ImportDefaultSpecifier,
           ImportNamespaceSpecifier, ExportSpecifier, Ident, PrivateName, ThisExpr, SuperExpr,
@@ -964,6 +725,282 @@ void Printer::statement_inner(const Node* n) {
       semicolon();
       return;
   }
+}
+
+// `export default` of a function, class or interface declaration.
+void Printer::export_default_declaration(const Node* n) {
+  const auto* s = n->as<ExportDefaultDecl>();
+  decorators_before_export(s->declaration);
+  word("export");
+  space();
+  word("default");
+  space();
+  need(s->declaration, "declaration", s);
+  // A default export is never written `declare`, also where the parser marked it ambient
+  // (declaration files).
+  const bool saved_ambient = ambient_;
+  const bool saved_export = in_export_;
+  ambient_ = true;
+  in_export_ = true;
+  if (s->declaration != nullptr) statement(s->declaration);
+  ambient_ = saved_ambient;
+  in_export_ = saved_export;
+}
+
+// `export default` of an expression.
+void Printer::export_default_expression(const Node* n) {
+  const auto* s = n->as<ExportDefaultExpr>();
+  word("export");
+  space();
+  word("default");
+  space();
+  need(s->expr, "expression", s);
+  if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::ExportDefault);
+  semicolon();
+}
+
+// `export * from` and `export * as name from`.
+void Printer::export_all(const Node* n) {
+  const auto* s = n->as<ExportAllDecl>();
+  word("export");
+  space();
+  // What follows `export` in the input: `type`, then `*`.
+  Pos after_export = s->span.has_position() ? s->span.start + 6 : NO_POSITION;
+  if (s->type_only) {
+    after_export = keyword("type", after_export);
+    space();
+  }
+  punct("*");
+  if (s->exported != nullptr) {
+    space();
+    // `export * as`: the keyword follows the `*` after the first word.
+    keyword("as", after_export, "*");
+    space();
+    module_name(s->exported);
+  }
+  space();
+  keyword("from", s->exported != nullptr ? s->exported->span.end : after_export, "*");
+  space();
+  need(s->source, "source", s);
+  if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
+  attributes(s->attributes);
+  semicolon();
+}
+
+// `if`, with braces added where a dangling `else` would change its meaning.
+void Printer::if_statement(const Node* n) {
+  const auto* s = n->as<IfStmt>();
+  word("if");
+  space();
+  punct("(");
+  expr(s->test, Prec::LOWEST);
+  punct(")");
+  need(s->consequent, "consequent", s);
+  if (s->consequent == nullptr) return;
+  const bool brace = s->alternate != nullptr && s->consequent->kind != NodeKind::BlockStmt &&
+                     ends_with_open_if(s->consequent);
+  if (brace) {
+    space();
+    punct("{");
+    indent();
+    newline();
+    statement(s->consequent);
+    dedent();
+    newline();
+    punct("}");
+  } else {
+    body_statement(s->consequent);
+  }
+  if (s->alternate != nullptr) {
+    if (pending_newline_ || s->consequent->kind != NodeKind::BlockStmt || brace) {
+      if (!line_start_) newline();
+    } else {
+      space();
+    }
+    keyword("else", s->consequent->span.end);
+    body_statement(s->alternate);
+  }
+}
+
+// `switch` and its cases.
+void Printer::switch_statement(const Node* n) {
+  const auto* s = n->as<SwitchStmt>();
+  word("switch");
+  space();
+  punct("(");
+  expr(s->discriminant, Prec::LOWEST);
+  punct(")");
+  space();
+  punct("{");
+  indent();
+  Pos prev = s->span.start;
+  for (const Node* c : s->cases) {
+    const auto* sc = c->as<SwitchCase>();
+    if (prev != NO_POSITION && sc->span.start != NO_POSITION)
+      comments_in(prev, sc->span.start, true);
+    if (!line_start_ && !space_after_comment_) newline();
+    if (!line_start_) newline();
+    leading_comments(sc, true);
+    mark(sc->span.start);
+    if (sc->test != nullptr) {
+      word("case");
+      space();
+      expr(sc->test, Prec::LOWEST);
+    } else {
+      word("default");
+    }
+    punct(":");
+    if (!sc->body.empty()) {
+      const bool lone_block = sc->body.size() == 1 && sc->body.front()->kind == NodeKind::BlockStmt;
+      if (lone_block) {
+        space();
+        statement(sc->body.front());
+      } else {
+        indent();
+        newline();
+        statement_list(sc->body, false, NO_POSITION);
+        dedent();
+      }
+    }
+    if (sc->span.end != NO_POSITION) prev = sc->span.end;
+  }
+  if (prev != NO_POSITION && s->span.end != NO_POSITION) comments_in(prev, s->span.end - 1, true);
+  dedent();
+  if (!s->cases.empty() || !line_start_) newline();
+  punct("}");
+}
+
+// `try`, `catch` and `finally`.
+void Printer::try_statement(const Node* n) {
+  const auto* s = n->as<TryStmt>();
+  word("try");
+  space();
+  need(s->block, "block", s);
+  if (s->block != nullptr) block(s->block);
+  if (s->handler != nullptr) {
+    const auto* h = s->handler->as<CatchClause>();
+    space();
+    leading_comments(h, false);
+    mark(h->span.start);
+    word("catch");
+    space();
+    if (h->param != nullptr) {
+      punct("(");
+      pattern(h->param);
+      type_ann(h->type_ann);
+      punct(")");
+      space();
+    }
+    need(h->body, "body", h);
+    if (h->body != nullptr) block(h->body);
+  }
+  if (s->finalizer != nullptr) {
+    space();
+    keyword("finally", s->handler != nullptr ? s->handler->span.end : s->block->span.end);
+    space();
+    block(s->finalizer);
+  }
+}
+
+// `while`.
+void Printer::while_statement(const Node* n) {
+  const auto* s = n->as<WhileStmt>();
+  word("while");
+  space();
+  punct("(");
+  expr(s->test, Prec::LOWEST);
+  punct(")");
+  need(s->body, "body", s);
+  body_statement(s->body);
+}
+
+// `do ... while`.
+void Printer::do_while_statement(const Node* n) {
+  const auto* s = n->as<DoWhileStmt>();
+  word("do");
+  need(s->body, "body", s);
+  if (s->body != nullptr) {
+    if (s->body->kind == NodeKind::BlockStmt) {
+      space();
+      statement(s->body);
+      space();
+    } else {
+      space();
+      statement(s->body);
+      if (!line_start_) newline();
+    }
+  }
+  keyword("while", s->body != nullptr ? s->body->span.end : NO_POSITION);
+  space();
+  punct("(");
+  expr(s->test, Prec::LOWEST);
+  punct(")");
+  semicolon();
+}
+
+// `for (init; test; update)`.
+void Printer::for_statement(const Node* n) {
+  const auto* s = n->as<ForStmt>();
+  word("for");
+  space();
+  punct("(");
+  if (s->init != nullptr) {
+    if (s->init->kind == NodeKind::VarDecl) {
+      leading_comments(s->init, false);
+      mark(s->init->span.start);
+      var_decl(*s->init->as<VarDecl>(), FORBID_IN);
+    } else {
+      expr_statement_value(s->init, FORBID_IN, StatementStart::ForInit);
+    }
+  }
+  semicolon();
+  if (s->test != nullptr) {
+    space();
+    expr(s->test, Prec::LOWEST);
+  }
+  semicolon();
+  if (s->update != nullptr) {
+    space();
+    expr(s->update, Prec::LOWEST);
+  }
+  punct(")");
+  need(s->body, "body", s);
+  body_statement(s->body);
+}
+
+// `for (left in right)` and `for (left of right)`, `for await` included.
+void Printer::for_in_of_statement(const Node* n) {
+  const bool is_of = n->kind == NodeKind::ForOfStmt;
+  const Node* left = is_of ? n->as<ForOfStmt>()->left : n->as<ForInStmt>()->left;
+  const Node* right = is_of ? n->as<ForOfStmt>()->right : n->as<ForInStmt>()->right;
+  const Node* body = is_of ? n->as<ForOfStmt>()->body : n->as<ForInStmt>()->body;
+  word("for");
+  if (is_of && n->as<ForOfStmt>()->is_await) {
+    space();
+    word("await");
+  }
+  space();
+  punct("(");
+  need(left, "left side", n);
+  if (left != nullptr) {
+    if (left->kind == NodeKind::VarDecl) {
+      leading_comments(left, false);
+      mark(left->span.start);
+      var_decl(*left->as<VarDecl>(), FORBID_IN);
+    } else {
+      const bool async_ident = is_of && !n->as<ForOfStmt>()->is_await &&
+                               left->kind == NodeKind::Ident && left->as<Ident>()->name.is("async");
+      expr_statement_value(left, FORBID_IN,
+                           async_ident ? StatementStart::ForOfAsync : StatementStart::ForInit);
+    }
+  }
+  space();
+  keyword(is_of ? "of" : "in", left != nullptr ? left->span.end : NO_POSITION, ")");
+  space();
+  expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
+  punct(")");
+  need(body, "body", n);
+  body_statement(body);
 }
 
 void Printer::restricted_argument(const Node* arg) {

@@ -139,6 +139,17 @@ class Printer {
   void program(const Program& p);
   void statement(const Node* n);
   void statement_inner(const Node* n);
+  // Statements with a printer of their own.
+  void if_statement(const Node* n);
+  void switch_statement(const Node* n);
+  void try_statement(const Node* n);
+  void while_statement(const Node* n);
+  void do_while_statement(const Node* n);
+  void for_statement(const Node* n);
+  void for_in_of_statement(const Node* n);
+  void export_default_declaration(const Node* n);
+  void export_default_expression(const Node* n);
+  void export_all(const Node* n);
   void restricted_argument(const Node* arg);
   void statement_list(const NodeList& list, bool prologue, Pos close);
   void block(const Node* n);
