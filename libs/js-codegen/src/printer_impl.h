@@ -200,6 +200,15 @@ class Printer {
   void jsx_child(const Node* c);
   void type(const Node* n, TypePrec min = TypePrec::LOWEST);
   void type_inner(const Node* n, TypePrec min);
+  // Types with a printer of their own.
+  void conditional_type(const Node* n);
+  void infer_type(const Node* n);
+  void mapped_type(const Node* n);
+  void literal_type(const Node* n);
+  void template_literal_type(const Node* n);
+  void type_query(const Node* n);
+  void import_type(const Node* n);
+  void type_predicate(const Node* n);
   void type_list(const NodeList& list, std::string_view sep, TypePrec min);
   void type_name(const Node* n);
   void type_ann(const Node* n);

@@ -355,39 +355,12 @@ void Printer::type_inner(const Node* n, TypePrec min) {
     case NodeKind::TsIntersectionType:
       type_list(n->as<TsIntersectionType>()->types, "&", next(TypePrec::INTERSECTION));
       break;
-    case NodeKind::TsConditionalType: {
-      const auto* c = n->as<TsConditionalType>();
-      type(c->check, next(TypePrec::LOWEST));
-      space();
-      keyword("extends", c->check->span.end, ")");
-      space();
-      type(c->extends, next(TypePrec::LOWEST));
-      space();
-      punct("?");
-      space();
-      type(c->true_type);
-      space();
-      punct(":");
-      space();
-      type(c->false_type);
+    case NodeKind::TsConditionalType:
+      conditional_type(n);
       break;
-    }
-    case NodeKind::TsInferType: {
-      const auto* t = n->as<TsInferType>();
-      word("infer");
-      space();
-      need(t->type_param, "type parameter", t);
-      if (t->type_param == nullptr) break;
-      const auto* tp = t->type_param->as<TsTypeParam>();
-      expr(tp->name, Prec::PRIMARY);
-      if (tp->constraint != nullptr) {
-        space();
-        keyword("extends", tp->name->span.end);
-        space();
-        type(tp->constraint, next(TypePrec::LOWEST));
-      }
+    case NodeKind::TsInferType:
+      infer_type(n);
       break;
-    }
     case NodeKind::TsParenthesizedType:
       punct("(");
       type(n->as<TsParenthesizedType>()->type);
@@ -416,130 +389,24 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       type(t->type, TypePrec::OPERATOR);
       break;
     }
-    case NodeKind::TsMappedType: {
-      const auto* m = n->as<TsMappedType>();
-      punct("{");
-      space();
-      auto sign = [&](TsMappedModifier mod) {
-        if (mod == TsMappedModifier::Plus) punct("+");
-        if (mod == TsMappedModifier::Minus) punct("-");
-      };
-      if (m->readonly != TsMappedModifier::None) {
-        sign(m->readonly);
-        word("readonly");
-        space();
-      }
-      punct("[");
-      need(m->type_param, "type parameter", m);
-      if (m->type_param != nullptr) {
-        const auto* tp = m->type_param->as<TsTypeParam>();
-        expr(tp->name, Prec::PRIMARY);
-        space();
-        keyword("in", tp->name->span.end);
-        space();
-        type(tp->constraint);
-      }
-      if (m->name_type != nullptr) {
-        space();
-        word("as");
-        space();
-        type(m->name_type);
-      }
-      punct("]");
-      if (m->optional != TsMappedModifier::None) {
-        sign(m->optional);
-        punct("?");
-      }
-      if (m->type != nullptr) {
-        punct(":");
-        space();
-        type(m->type);
-      }
-      punct(";");
-      space();
-      punct("}");
+    case NodeKind::TsMappedType:
+      mapped_type(n);
       break;
-    }
-    case NodeKind::TsLiteralType: {
-      const Node* lit = n->as<TsLiteralType>()->literal;
-      need(lit, "literal", n);
-      if (lit == nullptr) break;
-      if (lit->kind == NodeKind::TemplateLit) {
-        template_lit(*lit->as<TemplateLit>(), true);
-      } else {
-        expr(lit, Prec::LOWEST);
-      }
+    case NodeKind::TsLiteralType:
+      literal_type(n);
       break;
-    }
-    case NodeKind::TsTemplateLiteralType: {
-      const auto* t = n->as<TsTemplateLiteralType>();
-      punct("`");
-      for (std::uint32_t i = 0; i < t->quasis.size(); ++i) {
-        text(t->quasis[i]->as<TemplateElement>()->raw);
-        if (i < t->types.size()) {
-          text("${");
-          type(t->types[i]);
-          text("}");
-        }
-      }
-      text("`");
+    case NodeKind::TsTemplateLiteralType:
+      template_literal_type(n);
       break;
-    }
-    case NodeKind::TsTypeQuery: {
-      const auto* q = n->as<TsTypeQuery>();
-      word("typeof");
-      space();
-      need(q->expr_name, "name", q);
-      if (q->expr_name != nullptr) {
-        if (q->expr_name->kind == NodeKind::TsImportType) {
-          type(q->expr_name);
-        } else {
-          type_name(q->expr_name);
-        }
-      }
-      type_args(q->type_args);
+    case NodeKind::TsTypeQuery:
+      type_query(n);
       break;
-    }
-    case NodeKind::TsImportType: {
-      const auto* i = n->as<TsImportType>();
-      word("import");
-      punct("(");
-      type(i->argument);
-      if (i->options != nullptr) {
-        punct(",");
-        space();
-        expr(i->options, Prec::ASSIGN);
-      }
-      punct(")");
-      if (i->qualifier != nullptr) {
-        punct(".");
-        type_name(i->qualifier);
-      }
-      type_args(i->type_args);
+    case NodeKind::TsImportType:
+      import_type(n);
       break;
-    }
-    case NodeKind::TsTypePredicate: {
-      const auto* p = n->as<TsTypePredicate>();
-      if (p->asserts) {
-        word("asserts");
-        space();
-      }
-      need(p->param_name, "parameter", p);
-      if (p->param_name != nullptr) {
-        if (p->param_name->kind == NodeKind::TsThisType) {
-          word("this");
-        } else {
-          expr(p->param_name, Prec::PRIMARY);
-        }
-      }
-      if (p->type != nullptr) {
-        space();
-        keyword("is", p->param_name != nullptr ? p->param_name->span.end : NO_POSITION);
-        space();
-        type(p->type);
-      }
+    case NodeKind::TsTypePredicate:
+      type_predicate(n);
       break;
-    }
     case NodeKind::TsExprWithTypeArgs: {
       const auto* e = n->as<TsExprWithTypeArgs>();
       need(e->expr, "expression", e);
@@ -590,6 +457,171 @@ void Printer::type_inner(const Node* n, TypePrec min) {
   }
   if (wrap) punct(")");
   trailing_comments(n);
+}
+
+// `check extends test ? a : b`.
+void Printer::conditional_type(const Node* n) {
+  const auto* c = n->as<TsConditionalType>();
+  type(c->check, next(TypePrec::LOWEST));
+  space();
+  keyword("extends", c->check->span.end, ")");
+  space();
+  type(c->extends, next(TypePrec::LOWEST));
+  space();
+  punct("?");
+  space();
+  type(c->true_type);
+  space();
+  punct(":");
+  space();
+  type(c->false_type);
+}
+
+// `infer T` and `infer T extends U`.
+void Printer::infer_type(const Node* n) {
+  const auto* t = n->as<TsInferType>();
+  word("infer");
+  space();
+  need(t->type_param, "type parameter", t);
+  if (t->type_param == nullptr) return;
+  const auto* tp = t->type_param->as<TsTypeParam>();
+  expr(tp->name, Prec::PRIMARY);
+  if (tp->constraint != nullptr) {
+    space();
+    keyword("extends", tp->name->span.end);
+    space();
+    type(tp->constraint, next(TypePrec::LOWEST));
+  }
+}
+
+// `{ readonly [K in T as N]?: V }` with its `+`/`-` modifiers.
+void Printer::mapped_type(const Node* n) {
+  const auto* m = n->as<TsMappedType>();
+  punct("{");
+  space();
+  auto sign = [&](TsMappedModifier mod) {
+    if (mod == TsMappedModifier::Plus) punct("+");
+    if (mod == TsMappedModifier::Minus) punct("-");
+  };
+  if (m->readonly != TsMappedModifier::None) {
+    sign(m->readonly);
+    word("readonly");
+    space();
+  }
+  punct("[");
+  need(m->type_param, "type parameter", m);
+  if (m->type_param != nullptr) {
+    const auto* tp = m->type_param->as<TsTypeParam>();
+    expr(tp->name, Prec::PRIMARY);
+    space();
+    keyword("in", tp->name->span.end);
+    space();
+    type(tp->constraint);
+  }
+  if (m->name_type != nullptr) {
+    space();
+    word("as");
+    space();
+    type(m->name_type);
+  }
+  punct("]");
+  if (m->optional != TsMappedModifier::None) {
+    sign(m->optional);
+    punct("?");
+  }
+  if (m->type != nullptr) {
+    punct(":");
+    space();
+    type(m->type);
+  }
+  punct(";");
+  space();
+  punct("}");
+}
+
+// A literal as a type.
+void Printer::literal_type(const Node* n) {
+  const Node* lit = n->as<TsLiteralType>()->literal;
+  need(lit, "literal", n);
+  if (lit == nullptr) return;
+  if (lit->kind == NodeKind::TemplateLit) {
+    template_lit(*lit->as<TemplateLit>(), true);
+  } else {
+    expr(lit, Prec::LOWEST);
+  }
+}
+
+// A template literal type.
+void Printer::template_literal_type(const Node* n) {
+  const auto* t = n->as<TsTemplateLiteralType>();
+  punct("`");
+  for (std::uint32_t i = 0; i < t->quasis.size(); ++i) {
+    text(t->quasis[i]->as<TemplateElement>()->raw);
+    if (i < t->types.size()) {
+      text("${");
+      type(t->types[i]);
+      text("}");
+    }
+  }
+  text("`");
+}
+
+// `typeof x` and `typeof x<T>`.
+void Printer::type_query(const Node* n) {
+  const auto* q = n->as<TsTypeQuery>();
+  word("typeof");
+  space();
+  need(q->expr_name, "name", q);
+  if (q->expr_name != nullptr) {
+    if (q->expr_name->kind == NodeKind::TsImportType) {
+      type(q->expr_name);
+    } else {
+      type_name(q->expr_name);
+    }
+  }
+  type_args(q->type_args);
+}
+
+// `import("m").A<T>`.
+void Printer::import_type(const Node* n) {
+  const auto* i = n->as<TsImportType>();
+  word("import");
+  punct("(");
+  type(i->argument);
+  if (i->options != nullptr) {
+    punct(",");
+    space();
+    expr(i->options, Prec::ASSIGN);
+  }
+  punct(")");
+  if (i->qualifier != nullptr) {
+    punct(".");
+    type_name(i->qualifier);
+  }
+  type_args(i->type_args);
+}
+
+// `x is T`, `asserts x` and `asserts x is T`.
+void Printer::type_predicate(const Node* n) {
+  const auto* p = n->as<TsTypePredicate>();
+  if (p->asserts) {
+    word("asserts");
+    space();
+  }
+  need(p->param_name, "parameter", p);
+  if (p->param_name != nullptr) {
+    if (p->param_name->kind == NodeKind::TsThisType) {
+      word("this");
+    } else {
+      expr(p->param_name, Prec::PRIMARY);
+    }
+  }
+  if (p->type != nullptr) {
+    space();
+    keyword("is", p->param_name != nullptr ? p->param_name->span.end : NO_POSITION);
+    space();
+    type(p->type);
+  }
 }
 
 void Printer::type_name(const Node* n) {
