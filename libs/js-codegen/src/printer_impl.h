@@ -220,6 +220,11 @@ class Printer {
                  bool arrow_return);
   void modifiers(std::uint16_t mods);
   bool ts_declaration(const Node* n);
+  // Declarations with a printer of their own.
+  void interface_declaration(const Node* n);
+  void enum_declaration(const Node* n);
+  void module_declaration(const Node* n);
+  void import_equals(const Node* n);
 
   // --- output (printer.cc)
   void word(std::string_view s);

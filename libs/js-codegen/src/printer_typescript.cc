@@ -685,31 +685,9 @@ void Printer::type_name(const Node* n) {
 
 bool Printer::ts_declaration(const Node* n) {
   switch (n->kind) {
-    case NodeKind::TsInterfaceDecl: {
-      const auto* d = n->as<TsInterfaceDecl>();
-      if (d->declare && !ambient_) word("declare");
-      word("interface");
-      if (d->id != nullptr) {
-        space();
-        expr(d->id, Prec::PRIMARY);
-      }
-      type_params(d->type_params);
-      if (!d->extends.empty()) {
-        space();
-        keyword("extends", d->type_params != nullptr ? d->type_params->span.end
-                           : d->id != nullptr        ? d->id->span.end
-                                                     : NO_POSITION);
-        space();
-        type_list(d->extends, ",", TypePrec::LOWEST);
-      }
-      space();
-      need(d->body, "body", d);
-      if (d->body != nullptr) {
-        mark(d->body->span.start);
-        type_members(d->body->as<TsInterfaceBody>()->members, d->body->span);
-      }
+    case NodeKind::TsInterfaceDecl:
+      interface_declaration(n);
       return true;
-    }
     case NodeKind::TsTypeAliasDecl: {
       const auto* d = n->as<TsTypeAliasDecl>();
       if (d->declare && !ambient_) word("declare");
@@ -725,113 +703,15 @@ bool Printer::ts_declaration(const Node* n) {
       semicolon();
       return true;
     }
-    case NodeKind::TsEnumDecl: {
-      const auto* d = n->as<TsEnumDecl>();
-      if (d->declare && !ambient_) word("declare");
-      if (d->is_const) word("const");
-      word("enum");
-      space();
-      need(d->id, "name", d);
-      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
-      space();
-      punct("{");
-      if (d->members.empty()) {
-        if (d->span.has_position()) comments_in(d->span.start, d->span.end - 1, false);
-        punct("}");
-        return true;
-      }
-      indent();
-      Pos prev = d->span.start;
-      for (std::uint32_t i = 0; i < d->members.size(); ++i) {
-        const auto* m = d->members[i]->as<TsEnumMember>();
-        if (prev != NO_POSITION && m->span.start != NO_POSITION)
-          comments_in(prev, m->span.start, true);
-        if (!line_start_ && !space_after_comment_) newline();
-        if (!line_start_ && !pending_newline_) newline();
-        leading_comments(m, true);
-        mark(m->span.start);
-        need(m->id, "name", m);
-        if (m->id != nullptr) expr(m->id, Prec::PRIMARY);
-        if (m->init != nullptr) {
-          space();
-          punct("=");
-          space();
-          expr(m->init, Prec::ASSIGN);
-        }
-        if (i + 1 < d->members.size()) {
-          punct(",");
-          same_line_comments(m->span.end, d->members[i + 1]->span.start);
-        }
-        if (m->span.end != NO_POSITION) prev = m->span.end;
-      }
-      if (d->span.has_position()) comments_in(prev, d->span.end - 1, true);
-      dedent();
-      newline();
-      punct("}");
+    case NodeKind::TsEnumDecl:
+      enum_declaration(n);
       return true;
-    }
-    case NodeKind::TsModuleDecl: {
-      const auto* d = n->as<TsModuleDecl>();
-      if (d->declare && !ambient_) word("declare");
-      if (d->module_kind == TsModuleKind::Global) {
-        word("global");
-      } else {
-        word(d->module_kind == TsModuleKind::Module ? "module" : "namespace");
-        space();
-        need(d->id, "name", d);
-        if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
-      }
-      const Node* body = d->body;
-      // `namespace A.B {}` nests B in A.
-      while (body != nullptr && body->kind == NodeKind::TsModuleDecl) {
-        const auto* inner = body->as<TsModuleDecl>();
-        punct(".");
-        expr(inner->id, Prec::PRIMARY);
-        body = inner->body;
-      }
-      if (body == nullptr) {
-        semicolon();
-        return true;
-      }
-      space();
-      const auto* b = body->as<TsModuleBlock>();
-      // Inside an ambient module every declaration is ambient without the keyword (which is
-      // not allowed there).
-      const bool saved = ambient_;
-      if (d->declare) ambient_ = true;
-      block_body(b->body, b->span, false);
-      ambient_ = saved;
+    case NodeKind::TsModuleDecl:
+      module_declaration(n);
       return true;
-    }
-    case NodeKind::TsImportEquals: {
-      const auto* d = n->as<TsImportEquals>();
-      if (d->is_export) word("export");
-      word("import");
-      space();
-      if (d->type_only) {
-        word("type");
-        space();
-      }
-      need(d->id, "name", d);
-      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
-      space();
-      punct("=");
-      space();
-      need(d->module_ref, "module reference", d);
-      if (d->module_ref != nullptr) {
-        if (d->module_ref->kind == NodeKind::TsExternalModuleRef) {
-          mark(d->module_ref->span.start);
-          word("require");
-          punct("(");
-          expr(d->module_ref->as<TsExternalModuleRef>()->expr, Prec::ASSIGN);
-          punct(")");
-        } else {
-          type_name(d->module_ref);
-        }
-      }
-      semicolon();
+    case NodeKind::TsImportEquals:
+      import_equals(n);
       return true;
-    }
     case NodeKind::TsExportAssignment:
       word("export");
       space();
@@ -877,6 +757,141 @@ bool Printer::ts_declaration(const Node* n) {
       return false;
   }
   return false;
+}
+
+// `interface`.
+void Printer::interface_declaration(const Node* n) {
+  const auto* d = n->as<TsInterfaceDecl>();
+  if (d->declare && !ambient_) word("declare");
+  word("interface");
+  if (d->id != nullptr) {
+    space();
+    expr(d->id, Prec::PRIMARY);
+  }
+  type_params(d->type_params);
+  if (!d->extends.empty()) {
+    space();
+    keyword("extends", d->type_params != nullptr ? d->type_params->span.end
+                       : d->id != nullptr        ? d->id->span.end
+                                                 : NO_POSITION);
+    space();
+    type_list(d->extends, ",", TypePrec::LOWEST);
+  }
+  space();
+  need(d->body, "body", d);
+  if (d->body != nullptr) {
+    mark(d->body->span.start);
+    type_members(d->body->as<TsInterfaceBody>()->members, d->body->span);
+  }
+}
+
+// `enum` and `const enum`.
+void Printer::enum_declaration(const Node* n) {
+  const auto* d = n->as<TsEnumDecl>();
+  if (d->declare && !ambient_) word("declare");
+  if (d->is_const) word("const");
+  word("enum");
+  space();
+  need(d->id, "name", d);
+  if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+  space();
+  punct("{");
+  if (d->members.empty()) {
+    if (d->span.has_position()) comments_in(d->span.start, d->span.end - 1, false);
+    punct("}");
+    return;
+  }
+  indent();
+  Pos prev = d->span.start;
+  for (std::uint32_t i = 0; i < d->members.size(); ++i) {
+    const auto* m = d->members[i]->as<TsEnumMember>();
+    if (prev != NO_POSITION && m->span.start != NO_POSITION) comments_in(prev, m->span.start, true);
+    if (!line_start_ && !space_after_comment_) newline();
+    if (!line_start_ && !pending_newline_) newline();
+    leading_comments(m, true);
+    mark(m->span.start);
+    need(m->id, "name", m);
+    if (m->id != nullptr) expr(m->id, Prec::PRIMARY);
+    if (m->init != nullptr) {
+      space();
+      punct("=");
+      space();
+      expr(m->init, Prec::ASSIGN);
+    }
+    if (i + 1 < d->members.size()) {
+      punct(",");
+      same_line_comments(m->span.end, d->members[i + 1]->span.start);
+    }
+    if (m->span.end != NO_POSITION) prev = m->span.end;
+  }
+  if (d->span.has_position()) comments_in(prev, d->span.end - 1, true);
+  dedent();
+  newline();
+  punct("}");
+}
+
+// `namespace`, `module "m"` and `declare global`, dotted names nested.
+void Printer::module_declaration(const Node* n) {
+  const auto* d = n->as<TsModuleDecl>();
+  if (d->declare && !ambient_) word("declare");
+  if (d->module_kind == TsModuleKind::Global) {
+    word("global");
+  } else {
+    word(d->module_kind == TsModuleKind::Module ? "module" : "namespace");
+    space();
+    need(d->id, "name", d);
+    if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+  }
+  const Node* body = d->body;
+  // `namespace A.B {}` nests B in A.
+  while (body != nullptr && body->kind == NodeKind::TsModuleDecl) {
+    const auto* inner = body->as<TsModuleDecl>();
+    punct(".");
+    expr(inner->id, Prec::PRIMARY);
+    body = inner->body;
+  }
+  if (body == nullptr) {
+    semicolon();
+    return;
+  }
+  space();
+  const auto* b = body->as<TsModuleBlock>();
+  // Inside an ambient module every declaration is ambient without the keyword (which is
+  // not allowed there).
+  const bool saved = ambient_;
+  if (d->declare) ambient_ = true;
+  block_body(b->body, b->span, false);
+  ambient_ = saved;
+}
+
+// `import x = require("m")` and `import x = A.B`, exported or not.
+void Printer::import_equals(const Node* n) {
+  const auto* d = n->as<TsImportEquals>();
+  if (d->is_export) word("export");
+  word("import");
+  space();
+  if (d->type_only) {
+    word("type");
+    space();
+  }
+  need(d->id, "name", d);
+  if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+  space();
+  punct("=");
+  space();
+  need(d->module_ref, "module reference", d);
+  if (d->module_ref != nullptr) {
+    if (d->module_ref->kind == NodeKind::TsExternalModuleRef) {
+      mark(d->module_ref->span.start);
+      word("require");
+      punct("(");
+      expr(d->module_ref->as<TsExternalModuleRef>()->expr, Prec::ASSIGN);
+      punct(")");
+    } else {
+      type_name(d->module_ref);
+    }
+  }
+  semicolon();
 }
 
 }  // namespace varlo::js::detail
