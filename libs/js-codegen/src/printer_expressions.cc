@@ -492,7 +492,6 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     flags = NONE;
   }
   mark(origin_of(n));
-  const Prec p = prec_of(n);
   switch (n->kind) {
     case NodeKind::Ident:
       word(n->as<Ident>()->name.view());
@@ -545,87 +544,13 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       break;
     }
     case NodeKind::ArrayExpr:
-    case NodeKind::ArrayPattern: {
-      const NodeList& elems = n->kind == NodeKind::ArrayExpr ? n->as<ArrayExpr>()->elements
-                                                             : n->as<ArrayPattern>()->elements;
-      // Arrays print on one line and objects with properties on several, whatever the input
-      // layout: the layout then depends on the tree alone, so reprinting is stable.
-      punct("[");
-      for (std::uint32_t i = 0; i < elems.size(); ++i) {
-        const Node* e = elems[i];
-        if (e != nullptr) {
-          if (n->kind == NodeKind::ArrayPattern) {
-            pattern(e);
-          } else {
-            expr(e, Prec::ASSIGN);
-          }
-        }
-        if (i + 1 < elems.size() || e == nullptr) punct(",");
-        if (i + 1 < elems.size()) space();
-      }
-      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
-      punct("]");
+    case NodeKind::ArrayPattern:
+      array_literal(n);
       break;
-    }
     case NodeKind::ObjectExpr:
-    case NodeKind::ObjectPattern: {
-      const NodeList& props = n->kind == NodeKind::ObjectExpr ? n->as<ObjectExpr>()->properties
-                                                              : n->as<ObjectPattern>()->properties;
-      const bool multi =
-          n->kind == NodeKind::ObjectExpr && !inline_objects_ && indent_ < MAX_INDENT_LEVELS;
-      punct("{");
-      if (props.empty()) {
-        if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
-        punct("}");
-        break;
-      }
-      // An object printed on one line keeps the objects inside it on that line.
-      const bool saved_inline = inline_objects_;
-      if (n->kind == NodeKind::ObjectExpr && !multi) inline_objects_ = true;
-      if (multi) {
-        indent();
-      } else {
-        space();
-      }
-      Pos prev = n->span.start;
-      for (std::uint32_t i = 0; i < props.size(); ++i) {
-        const Node* e = props[i];
-        if (multi) {
-          if (prev != NO_POSITION && e->span.start != NO_POSITION)
-            comments_in(prev, e->span.start, true);
-          if (!line_start_ && !space_after_comment_) newline();
-          if (!line_start_ && !pending_newline_) newline();
-        }
-        if (n->kind == NodeKind::ObjectPattern) {
-          if (e->kind == NodeKind::Property) {
-            property(*e->as<Property>(), true);
-          } else {
-            pattern(e);
-          }
-        } else if (e->kind == NodeKind::Property) {
-          property(*e->as<Property>(), false);
-        } else {
-          expr(e, Prec::ASSIGN);
-        }
-        if (i + 1 < props.size()) {
-          punct(",");
-          if (!multi) space();
-        }
-        if (multi && i + 1 < props.size())
-          same_line_comments(e->span.end, props[i + 1]->span.start);
-        if (e->span.end != NO_POSITION) prev = e->span.end;
-      }
-      if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);
-      if (multi) {
-        dedent();
-        newline();
-      } else {
-        space();
-      }
-      punct("}");
-      inline_objects_ = saved_inline;
+    case NodeKind::ObjectPattern:
+      object_literal(n);
       break;
-    }
     case NodeKind::SpreadElement:
       punct("...");
       expr(n->as<SpreadElement>()->argument, Prec::ASSIGN);
@@ -688,44 +613,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       }
       break;
     }
-    case NodeKind::BinaryExpr: {
-      const auto* b = n->as<BinaryExpr>();
-      need(b->left, "left operand", b);
-      need(b->right, "right operand", b);
-      if (b->left == nullptr || b->right == nullptr) break;
-      Prec lmin = p, rmin = next(p);
-      if (b->op == BinaryOp::Exp) {
-        lmin = Prec::POSTFIX;  // `-a ** b` is not allowed
-        rmin = Prec::EXPONENT;
-      }
-      if (b->op == BinaryOp::Nullish) {
-        // `??` does not mix with `||` and `&&` without parentheses.
-        if (is_logical(b->left)) lmin = Prec::BIT_OR;
-        if (is_logical(b->right)) rmin = Prec::BIT_OR;
-      }
-      if ((b->op == BinaryOp::Gt || b->op == BinaryOp::GtEq || b->op == BinaryOp::Shr ||
-           b->op == BinaryOp::UShr) &&
-          b->left->kind == NodeKind::BinaryExpr && b->left->as<BinaryExpr>()->op == BinaryOp::Lt) {
-        // TypeScript reads `a < b > c` as type arguments when a line break (after a comment)
-        // or a parenthesis follows the `>`: `(a < b) > c` cannot be read so.
-        lmin = next(p);
-      }
-      if (b->left->kind == NodeKind::PrivateName) {
-        expr(b->left, Prec::PRIMARY);
-      } else {
-        expr(b->left, lmin, flags);
-      }
-      space();
-      const std::string_view op = binary_op_text(b->op);
-      if (b->op == BinaryOp::In || b->op == BinaryOp::InstanceOf) {
-        keyword(op, b->left->span.end, ")");
-      } else {
-        punct(op);
-      }
-      space();
-      expr(b->right, rmin, flags);
+    case NodeKind::BinaryExpr:
+      binary_expr(n, flags);
       break;
-    }
     case NodeKind::AssignExpr: {
       const auto* a = n->as<AssignExpr>();
       need(a->left, "target", a);
@@ -777,61 +667,12 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       arguments(c->arguments, c->span);
       break;
     }
-    case NodeKind::NewExpr: {
-      const auto* e = n->as<NewExpr>();
-      word("new");
-      space();
-      need(e->callee, "callee", e);
-      if (e->callee == nullptr) break;
-      if (has_call_in_chain(e->callee)) {
-        expr(e->callee, Prec::PRIMARY);
-      } else {
-        expr(e->callee, Prec::MEMBER);
-      }
-      type_args(e->type_args);
-      if (e->has_arguments || !e->arguments.empty()) arguments(e->arguments, e->span);
+    case NodeKind::NewExpr:
+      new_expr(n);
       break;
-    }
-    case NodeKind::MemberExpr: {
-      const auto* m = n->as<MemberExpr>();
-      need(m->object, "object", m);
-      need(m->property, "property", m);
-      if (m->object == nullptr || m->property == nullptr) break;
-      const Node* obj = m->object;
-      bool paren_number = false;
-      if (!m->computed && obj->kind == NodeKind::NumLit) {
-        // `1.toString()` would read the dot as a decimal point.
-        const auto* lit = obj->as<NumLit>();
-        const std::string t = lit->raw.empty() ? number_to_js(lit->value) : std::string(lit->raw);
-        paren_number = t.find_first_of(".eExXoObBn") == std::string::npos;
-      }
-      if (paren_number) {
-        punct("(");
-        expr(obj, Prec::LOWEST);
-        punct(")");
-      } else {
-        expr_lhs(obj, Prec::CALL);
-      }
-      if (m->optional) {
-        punct("?.");
-      } else if (!m->computed) {
-        punct(".");
-      }
-      if (m->computed) {
-        punct("[");
-        expr(m->property, Prec::LOWEST);
-        punct("]");
-      } else {
-        mark(m->property->span.start);
-        if (m->property->kind == NodeKind::PrivateName) {
-          punct("#");
-          text(m->property->as<PrivateName>()->name.view());
-        } else {
-          word(m->property->as<Ident>()->name.view());
-        }
-      }
+    case NodeKind::MemberExpr:
+      member_expr(n);
       break;
-    }
     case NodeKind::ChainExpr:
       expr(n->as<ChainExpr>()->expr, Prec::CALL);
       break;
@@ -850,26 +691,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       word(m->property->as<Ident>()->name.view());
       break;
     }
-    case NodeKind::ImportExpr: {
-      const auto* i = n->as<ImportExpr>();
-      word("import");
-      if (i->phase == ImportPhase::Source) {
-        punct(".");
-        word("source");
-      } else if (i->phase == ImportPhase::Defer) {
-        punct(".");
-        word("defer");
-      }
-      punct("(");
-      expr(i->source, Prec::ASSIGN);
-      if (i->options != nullptr) {
-        punct(",");
-        space();
-        expr(i->options, Prec::ASSIGN);
-      }
-      punct(")");
+    case NodeKind::ImportExpr:
+      import_call(n);
       break;
-    }
     case NodeKind::TsAsExpr:
     case NodeKind::TsSatisfiesExpr: {
       const bool as = n->kind == NodeKind::TsAsExpr;
@@ -936,6 +760,205 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
   }
   if (wrap) punct(")");
   trailing_comments(n);
+}
+
+// Array literals and array patterns, on one line.
+void Printer::array_literal(const Node* n) {
+  const NodeList& elems = n->kind == NodeKind::ArrayExpr ? n->as<ArrayExpr>()->elements
+                                                         : n->as<ArrayPattern>()->elements;
+  // Arrays print on one line and objects with properties on several, whatever the input
+  // layout: the layout then depends on the tree alone, so reprinting is stable.
+  punct("[");
+  for (std::uint32_t i = 0; i < elems.size(); ++i) {
+    const Node* e = elems[i];
+    if (e != nullptr) {
+      if (n->kind == NodeKind::ArrayPattern) {
+        pattern(e);
+      } else {
+        expr(e, Prec::ASSIGN);
+      }
+    }
+    if (i + 1 < elems.size() || e == nullptr) punct(",");
+    if (i + 1 < elems.size()) space();
+  }
+  if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
+  punct("]");
+}
+
+// Object literals (one property a line) and object patterns.
+void Printer::object_literal(const Node* n) {
+  const NodeList& props = n->kind == NodeKind::ObjectExpr ? n->as<ObjectExpr>()->properties
+                                                          : n->as<ObjectPattern>()->properties;
+  const bool multi =
+      n->kind == NodeKind::ObjectExpr && !inline_objects_ && indent_ < MAX_INDENT_LEVELS;
+  punct("{");
+  if (props.empty()) {
+    if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, false);
+    punct("}");
+    return;
+  }
+  // An object printed on one line keeps the objects inside it on that line.
+  const bool saved_inline = inline_objects_;
+  if (n->kind == NodeKind::ObjectExpr && !multi) inline_objects_ = true;
+  if (multi) {
+    indent();
+  } else {
+    space();
+  }
+  Pos prev = n->span.start;
+  for (std::uint32_t i = 0; i < props.size(); ++i) {
+    const Node* e = props[i];
+    if (multi) {
+      if (prev != NO_POSITION && e->span.start != NO_POSITION)
+        comments_in(prev, e->span.start, true);
+      if (!line_start_ && !space_after_comment_) newline();
+      if (!line_start_ && !pending_newline_) newline();
+    }
+    if (n->kind == NodeKind::ObjectPattern) {
+      if (e->kind == NodeKind::Property) {
+        property(*e->as<Property>(), true);
+      } else {
+        pattern(e);
+      }
+    } else if (e->kind == NodeKind::Property) {
+      property(*e->as<Property>(), false);
+    } else {
+      expr(e, Prec::ASSIGN);
+    }
+    if (i + 1 < props.size()) {
+      punct(",");
+      if (!multi) space();
+    }
+    if (multi && i + 1 < props.size()) same_line_comments(e->span.end, props[i + 1]->span.start);
+    if (e->span.end != NO_POSITION) prev = e->span.end;
+  }
+  if (n->span.has_position()) comments_in(n->span.start, n->span.end - 1, multi);
+  if (multi) {
+    dedent();
+    newline();
+  } else {
+    space();
+  }
+  punct("}");
+  inline_objects_ = saved_inline;
+}
+
+// A binary operation.
+void Printer::binary_expr(const Node* n, unsigned flags) {
+  const auto* b = n->as<BinaryExpr>();
+  need(b->left, "left operand", b);
+  need(b->right, "right operand", b);
+  if (b->left == nullptr || b->right == nullptr) return;
+  const Prec p = prec_of(n);
+  Prec lmin = p, rmin = next(p);
+  if (b->op == BinaryOp::Exp) {
+    lmin = Prec::POSTFIX;  // `-a ** b` is not allowed
+    rmin = Prec::EXPONENT;
+  }
+  if (b->op == BinaryOp::Nullish) {
+    // `??` does not mix with `||` and `&&` without parentheses.
+    if (is_logical(b->left)) lmin = Prec::BIT_OR;
+    if (is_logical(b->right)) rmin = Prec::BIT_OR;
+  }
+  if ((b->op == BinaryOp::Gt || b->op == BinaryOp::GtEq || b->op == BinaryOp::Shr ||
+       b->op == BinaryOp::UShr) &&
+      b->left->kind == NodeKind::BinaryExpr && b->left->as<BinaryExpr>()->op == BinaryOp::Lt) {
+    // TypeScript reads `a < b > c` as type arguments when a line break (after a comment)
+    // or a parenthesis follows the `>`: `(a < b) > c` cannot be read so.
+    lmin = next(p);
+  }
+  if (b->left->kind == NodeKind::PrivateName) {
+    expr(b->left, Prec::PRIMARY);
+  } else {
+    expr(b->left, lmin, flags);
+  }
+  space();
+  const std::string_view op = binary_op_text(b->op);
+  if (b->op == BinaryOp::In || b->op == BinaryOp::InstanceOf) {
+    keyword(op, b->left->span.end, ")");
+  } else {
+    punct(op);
+  }
+  space();
+  expr(b->right, rmin, flags);
+}
+
+// `a.b`, `a?.b`, `a[b]` and `a?.[b]`.
+void Printer::member_expr(const Node* n) {
+  const auto* m = n->as<MemberExpr>();
+  need(m->object, "object", m);
+  need(m->property, "property", m);
+  if (m->object == nullptr || m->property == nullptr) return;
+  const Node* obj = m->object;
+  bool paren_number = false;
+  if (!m->computed && obj->kind == NodeKind::NumLit) {
+    // `1.toString()` would read the dot as a decimal point.
+    const auto* lit = obj->as<NumLit>();
+    const std::string t = lit->raw.empty() ? number_to_js(lit->value) : std::string(lit->raw);
+    paren_number = t.find_first_of(".eExXoObBn") == std::string::npos;
+  }
+  if (paren_number) {
+    punct("(");
+    expr(obj, Prec::LOWEST);
+    punct(")");
+  } else {
+    expr_lhs(obj, Prec::CALL);
+  }
+  if (m->optional) {
+    punct("?.");
+  } else if (!m->computed) {
+    punct(".");
+  }
+  if (m->computed) {
+    punct("[");
+    expr(m->property, Prec::LOWEST);
+    punct("]");
+  } else {
+    mark(m->property->span.start);
+    if (m->property->kind == NodeKind::PrivateName) {
+      punct("#");
+      text(m->property->as<PrivateName>()->name.view());
+    } else {
+      word(m->property->as<Ident>()->name.view());
+    }
+  }
+}
+
+// `new C(args)`.
+void Printer::new_expr(const Node* n) {
+  const auto* e = n->as<NewExpr>();
+  word("new");
+  space();
+  need(e->callee, "callee", e);
+  if (e->callee == nullptr) return;
+  if (has_call_in_chain(e->callee)) {
+    expr(e->callee, Prec::PRIMARY);
+  } else {
+    expr(e->callee, Prec::MEMBER);
+  }
+  type_args(e->type_args);
+  if (e->has_arguments || !e->arguments.empty()) arguments(e->arguments, e->span);
+}
+
+// `import(source, options)` and its phases.
+void Printer::import_call(const Node* n) {
+  const auto* i = n->as<ImportExpr>();
+  word("import");
+  if (i->phase == ImportPhase::Source) {
+    punct(".");
+    word("source");
+  } else if (i->phase == ImportPhase::Defer) {
+    punct(".");
+    word("defer");
+  }
+  punct("(");
+  expr(i->source, Prec::ASSIGN);
+  if (i->options != nullptr) {
+    punct(",");
+    space();
+    expr(i->options, Prec::ASSIGN);
+  }
+  punct(")");
 }
 
 void Printer::num_lit(const NumLit& n) {

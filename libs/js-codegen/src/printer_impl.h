@@ -178,6 +178,13 @@ class Printer {
   // --- expressions (printer_expressions.cc)
   void expr(const Node* n, Prec min, unsigned flags = NONE);
   void expr_inner(const Node* n, Prec min, unsigned flags);
+  // Expressions with a printer of their own.
+  void array_literal(const Node* n);
+  void object_literal(const Node* n);
+  void binary_expr(const Node* n, unsigned flags);
+  void member_expr(const Node* n);
+  void new_expr(const Node* n);
+  void import_call(const Node* n);
   void expr_lhs(const Node* n, Prec min);
   void expr_statement_value(const Node* n, unsigned flags, StatementStart where);
   void arguments(const NodeList& args, Span owner);
