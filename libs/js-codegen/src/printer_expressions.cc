@@ -532,17 +532,9 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::TemplateLit:
       template_lit(*n->as<TemplateLit>(), false);
       break;
-    case NodeKind::TaggedTemplate: {
-      const auto* t = n->as<TaggedTemplate>();
-      expr_lhs(t->tag, Prec::MEMBER);
-      type_args(t->type_args);
-      need(t->quasi, "template", t);
-      if (t->quasi != nullptr) {
-        mark(t->quasi->span.start);
-        template_lit(*t->quasi->as<TemplateLit>(), true);
-      }
+    case NodeKind::TaggedTemplate:
+      tagged_template(n);
       break;
-    }
     case NodeKind::ArrayExpr:
     case NodeKind::ArrayPattern:
       array_literal(n);
@@ -568,105 +560,35 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::ClassExpr:
       class_(*n->as<ClassExpr>());
       break;
-    case NodeKind::UnaryExpr: {
-      const auto* u = n->as<UnaryExpr>();
-      const std::string_view op = unary_op_text(u->op);
-      if (u->op == UnaryOp::Typeof || u->op == UnaryOp::Void || u->op == UnaryOp::Delete) {
-        word(op);
-        space();
-      } else {
-        punct(op);
-      }
-      expr(u->argument, Prec::PREFIX, flags);
+    case NodeKind::UnaryExpr:
+      unary_expr(n, flags);
       break;
-    }
-    case NodeKind::UpdateExpr: {
-      const auto* u = n->as<UpdateExpr>();
-      const std::string_view op = u->op == UpdateOp::Increment ? "++" : "--";
-      if (u->prefix) {
-        punct(op);
-        expr(u->argument, Prec::PREFIX, flags);
-      } else {
-        expr(u->argument, Prec::POSTFIX, flags);
-        punct(op);
-      }
+    case NodeKind::UpdateExpr:
+      update_expr(n, flags);
       break;
-    }
     case NodeKind::AwaitExpr:
       word("await");
       space();
       expr(n->as<AwaitExpr>()->argument, Prec::PREFIX, flags);
       break;
-    case NodeKind::YieldExpr: {
-      const auto* y = n->as<YieldExpr>();
-      word("yield");
-      if (y->delegate) punct("*");
-      if (y->argument != nullptr) {
-        space();
-        if (has_line_comment_at(y->argument->span.start)) {
-          punct("(");
-          expr(y->argument, Prec::LOWEST);
-          punct(")");
-        } else {
-          expr(y->argument, Prec::ASSIGN, flags);
-        }
-      }
+    case NodeKind::YieldExpr:
+      yield_expr(n, flags);
       break;
-    }
     case NodeKind::BinaryExpr:
       binary_expr(n, flags);
       break;
-    case NodeKind::AssignExpr: {
-      const auto* a = n->as<AssignExpr>();
-      need(a->left, "target", a);
-      if (a->left == nullptr) break;
-      if (a->left->kind == NodeKind::ObjectPattern || a->left->kind == NodeKind::ArrayPattern ||
-          a->left->kind == NodeKind::Ident) {
-        pattern(a->left);
-      } else {
-        expr(a->left, Prec::POSTFIX, flags);
-      }
-      space();
-      punct(assign_op_text(a->op));
-      space();
-      expr(a->right, Prec::ASSIGN, flags);
+    case NodeKind::AssignExpr:
+      assign_expr(n, flags);
       break;
-    }
-    case NodeKind::ConditionalExpr: {
-      const auto* c = n->as<ConditionalExpr>();
-      expr(c->test, Prec::NULLISH, flags);
-      space();
-      punct("?");
-      space();
-      expr(c->consequent, Prec::ASSIGN);
-      space();
-      punct(":");
-      space();
-      expr(c->alternate, Prec::ASSIGN, flags);
+    case NodeKind::ConditionalExpr:
+      conditional_expr(n, flags);
       break;
-    }
-    case NodeKind::SequenceExpr: {
-      bool first = true;
-      for (const Node* e : n->as<SequenceExpr>()->exprs) {
-        if (!first) {
-          punct(",");
-          space();
-        }
-        first = false;
-        expr(e, Prec::ASSIGN, flags);
-      }
+    case NodeKind::SequenceExpr:
+      sequence_expr(n, flags);
       break;
-    }
-    case NodeKind::CallExpr: {
-      const auto* c = n->as<CallExpr>();
-      need(c->callee, "callee", c);
-      if (c->callee == nullptr) break;
-      expr_lhs(c->callee, Prec::CALL);
-      if (c->optional) punct("?.");
-      type_args(c->type_args);
-      arguments(c->arguments, c->span);
+    case NodeKind::CallExpr:
+      call_expr(n);
       break;
-    }
     case NodeKind::NewExpr:
       new_expr(n);
       break;
@@ -681,31 +603,16 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       expr(n->as<ParenExpr>()->expr, Prec::LOWEST);
       punct(")");
       break;
-    case NodeKind::MetaProperty: {
-      const auto* m = n->as<MetaProperty>();
-      need(m->meta, "meta", m);
-      need(m->property, "property", m);
-      if (m->meta == nullptr || m->property == nullptr) break;
-      word(m->meta->as<Ident>()->name.view());
-      punct(".");
-      word(m->property->as<Ident>()->name.view());
+    case NodeKind::MetaProperty:
+      meta_property(n);
       break;
-    }
     case NodeKind::ImportExpr:
       import_call(n);
       break;
     case NodeKind::TsAsExpr:
-    case NodeKind::TsSatisfiesExpr: {
-      const bool as = n->kind == NodeKind::TsAsExpr;
-      const Node* e = as ? n->as<TsAsExpr>()->expr : n->as<TsSatisfiesExpr>()->expr;
-      const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
-      expr(e, Prec::RELATIONAL, flags);
-      space();
-      keyword(as ? "as" : "satisfies", e->span.end, ")");
-      space();
-      type(t);
+    case NodeKind::TsSatisfiesExpr:
+      as_or_satisfies_expr(n, flags);
       break;
-    }
     case NodeKind::TsConstAssertion: {
       const Node* e = n->as<TsConstAssertion>()->expr;
       expr(e, Prec::RELATIONAL, flags);
@@ -760,6 +667,139 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
   }
   if (wrap) punct(")");
   trailing_comments(n);
+}
+
+// A prefix operator: `-a`, `!a`, `typeof a`, `void a`, `delete a`.
+void Printer::unary_expr(const Node* n, unsigned flags) {
+  const auto* u = n->as<UnaryExpr>();
+  const std::string_view op = unary_op_text(u->op);
+  if (u->op == UnaryOp::Typeof || u->op == UnaryOp::Void || u->op == UnaryOp::Delete) {
+    word(op);
+    space();
+  } else {
+    punct(op);
+  }
+  expr(u->argument, Prec::PREFIX, flags);
+}
+
+// `++a`, `a++`, `--a` and `a--`.
+void Printer::update_expr(const Node* n, unsigned flags) {
+  const auto* u = n->as<UpdateExpr>();
+  const std::string_view op = u->op == UpdateOp::Increment ? "++" : "--";
+  if (u->prefix) {
+    punct(op);
+    expr(u->argument, Prec::PREFIX, flags);
+  } else {
+    expr(u->argument, Prec::POSTFIX, flags);
+    punct(op);
+  }
+}
+
+// `yield`, `yield a` and `yield* a`.
+void Printer::yield_expr(const Node* n, unsigned flags) {
+  const auto* y = n->as<YieldExpr>();
+  word("yield");
+  if (y->delegate) punct("*");
+  if (y->argument != nullptr) {
+    space();
+    if (has_line_comment_at(y->argument->span.start)) {
+      punct("(");
+      expr(y->argument, Prec::LOWEST);
+      punct(")");
+    } else {
+      expr(y->argument, Prec::ASSIGN, flags);
+    }
+  }
+}
+
+// An assignment, compound ones included.
+void Printer::assign_expr(const Node* n, unsigned flags) {
+  const auto* a = n->as<AssignExpr>();
+  need(a->left, "target", a);
+  if (a->left == nullptr) return;
+  if (a->left->kind == NodeKind::ObjectPattern || a->left->kind == NodeKind::ArrayPattern ||
+      a->left->kind == NodeKind::Ident) {
+    pattern(a->left);
+  } else {
+    expr(a->left, Prec::POSTFIX, flags);
+  }
+  space();
+  punct(assign_op_text(a->op));
+  space();
+  expr(a->right, Prec::ASSIGN, flags);
+}
+
+// `test ? a : b`.
+void Printer::conditional_expr(const Node* n, unsigned flags) {
+  const auto* c = n->as<ConditionalExpr>();
+  expr(c->test, Prec::NULLISH, flags);
+  space();
+  punct("?");
+  space();
+  expr(c->consequent, Prec::ASSIGN);
+  space();
+  punct(":");
+  space();
+  expr(c->alternate, Prec::ASSIGN, flags);
+}
+
+// `a, b, c`.
+void Printer::sequence_expr(const Node* n, unsigned flags) {
+  bool first = true;
+  for (const Node* e : n->as<SequenceExpr>()->exprs) {
+    if (!first) {
+      punct(",");
+      space();
+    }
+    first = false;
+    expr(e, Prec::ASSIGN, flags);
+  }
+}
+
+// A call, optional ones included.
+void Printer::call_expr(const Node* n) {
+  const auto* c = n->as<CallExpr>();
+  need(c->callee, "callee", c);
+  if (c->callee == nullptr) return;
+  expr_lhs(c->callee, Prec::CALL);
+  if (c->optional) punct("?.");
+  type_args(c->type_args);
+  arguments(c->arguments, c->span);
+}
+
+// A tagged template.
+void Printer::tagged_template(const Node* n) {
+  const auto* t = n->as<TaggedTemplate>();
+  expr_lhs(t->tag, Prec::MEMBER);
+  type_args(t->type_args);
+  need(t->quasi, "template", t);
+  if (t->quasi != nullptr) {
+    mark(t->quasi->span.start);
+    template_lit(*t->quasi->as<TemplateLit>(), true);
+  }
+}
+
+// `new.target` and `import.meta`.
+void Printer::meta_property(const Node* n) {
+  const auto* m = n->as<MetaProperty>();
+  need(m->meta, "meta", m);
+  need(m->property, "property", m);
+  if (m->meta == nullptr || m->property == nullptr) return;
+  word(m->meta->as<Ident>()->name.view());
+  punct(".");
+  word(m->property->as<Ident>()->name.view());
+}
+
+// `a as T` and `a satisfies T`.
+void Printer::as_or_satisfies_expr(const Node* n, unsigned flags) {
+  const bool as = n->kind == NodeKind::TsAsExpr;
+  const Node* e = as ? n->as<TsAsExpr>()->expr : n->as<TsSatisfiesExpr>()->expr;
+  const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
+  expr(e, Prec::RELATIONAL, flags);
+  space();
+  keyword(as ? "as" : "satisfies", e->span.end, ")");
+  space();
+  type(t);
 }
 
 // Array literals and array patterns, on one line.

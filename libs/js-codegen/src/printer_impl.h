@@ -185,6 +185,17 @@ class Printer {
   void member_expr(const Node* n);
   void new_expr(const Node* n);
   void import_call(const Node* n);
+  void unary_expr(const Node* n, unsigned flags);
+  void update_expr(const Node* n, unsigned flags);
+  void yield_expr(const Node* n, unsigned flags);
+  void assign_expr(const Node* n, unsigned flags);
+  void conditional_expr(const Node* n, unsigned flags);
+  void sequence_expr(const Node* n, unsigned flags);
+  void call_expr(const Node* n);
+  void tagged_template(const Node* n);
+  void meta_property(const Node* n);
+  void as_or_satisfies_expr(const Node* n, unsigned flags);
+
   void expr_lhs(const Node* n, Prec min);
   void expr_statement_value(const Node* n, unsigned flags, StatementStart where);
   void arguments(const NodeList& args, Span owner);
