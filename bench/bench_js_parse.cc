@@ -69,7 +69,9 @@ void run(benchmark::State& state, const Input& in, bool comments) {
     state.SkipWithError("corpus file missing: run scripts/setup.sh");
     return;
   }
+  std::size_t arena_bytes = 0;
   for (auto _ : state) {
+    arena_bytes = 0;
     for (const std::string& text : in.texts) {
       AstContext cx;
       CommentStore store;
@@ -79,9 +81,12 @@ void run(benchmark::State& state, const Input& in, bool comments) {
         return;
       }
       benchmark::DoNotOptimize(r.value());
+      arena_bytes += cx.arena.bytes_reserved();
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.bytes));
+  // Tree memory: arena bytes reserved per source byte.
+  state.counters["arena_per_byte"] = static_cast<double>(arena_bytes) / in.bytes;
 }
 
 void BM_ParseTypeScriptCompilerJs(benchmark::State& state) {

@@ -1,4 +1,6 @@
 #include "varlo/js/lexer.h"
+
+#include "byte_scan.h"
 #include "varlo/support/hex_digit.h"
 
 #include <charconv>
@@ -196,7 +198,11 @@ bool is_id_continue(std::uint32_t cp) {
 }
 
 Lexer::Lexer(std::string_view text, Pos base, Arena& arena, LexerOptions options)
-    : text_(text), base_(base), arena_(arena), options_(options) {
+    : text_(text),
+      base_(base),
+      arena_(arena),
+      options_(options),
+      width_(scan::resolve(options.scan_width)) {
   if (text_.size() >= 2 && text_[0] == '#' && text_[1] == '!') {
     std::uint32_t p = 2;
     while (p < text_.size()) {
@@ -282,17 +288,13 @@ bool Lexer::skip_block_comment(std::uint32_t start) {
     const void* hit = p < n ? std::memchr(text_.data() + p, '*', n - p) : nullptr;
     std::uint32_t stop =
         hit ? static_cast<std::uint32_t>(static_cast<const char*>(hit) - text_.data()) : n;
-    if (!has_break) {
-      for (std::uint32_t i = p; i < stop; ++i) {
-        char c = text_[i];
-        if (c == '\n' || c == '\r' ||
-            (static_cast<unsigned char>(c) == 0xE2 && i + 2 < n &&
-             static_cast<unsigned char>(text_[i + 1]) == 0x80 &&
-             (static_cast<unsigned char>(text_[i + 2]) & 0xFE) == 0xA8)) {
-          has_break = true;
-          break;
-        }
-      }
+    for (std::uint32_t i = p; !has_break && i < stop; ++i) {
+      i = scan::find_break_lead(text_.data(), i, stop, width_);
+      if (i == stop) break;
+      if (text_[i] != static_cast<char>(0xE2) ||
+          (i + 2 < n && static_cast<unsigned char>(text_[i + 1]) == 0x80 &&
+           (static_cast<unsigned char>(text_[i + 2]) & 0xFE) == 0xA8))
+        has_break = true;
     }
     if (!hit) {
       fail("Unterminated comment", start, n);
@@ -311,11 +313,10 @@ bool Lexer::skip_block_comment(std::uint32_t start) {
 void Lexer::skip_line_comment(std::uint32_t start, std::uint32_t text_start) {
   std::uint32_t p = text_start;
   const std::uint32_t n = static_cast<std::uint32_t>(text_.size());
-  while (p < n) {
-    char c = text_[p];
-    if (c == '\n' || c == '\r') break;
-    if (static_cast<unsigned char>(c) == 0xE2 && p + 2 < n &&
-        static_cast<unsigned char>(text_[p + 1]) == 0x80 &&
+  while (true) {
+    p = scan::find_break_lead(text_.data(), p, n, width_);
+    if (p == n || text_[p] != static_cast<char>(0xE2)) break;
+    if (p + 2 < n && static_cast<unsigned char>(text_[p + 1]) == 0x80 &&
         (static_cast<unsigned char>(text_[p + 2]) & 0xFE) == 0xA8)
       break;
     ++p;
@@ -329,7 +330,12 @@ void Lexer::skip_trivia() {
   bool line_start = pos_ == 0 || tok_.nl_before;
   while (pos_ < n) {
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
-    if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+    if (c == ' ' || c == '\t') {
+      ++pos_;
+      // Runs (indentation) are common; single blanks more so: look before reading wide.
+      if (pos_ < n && scan::is_blank(static_cast<unsigned char>(text_[pos_])))
+        pos_ = scan::skip_blanks(text_.data(), pos_ + 1, n, width_);
+    } else if (c == '\v' || c == '\f') {
       ++pos_;
     } else if (c == '\n' || c == '\r') {
       ++pos_;
@@ -665,8 +671,7 @@ bool Lexer::read_code_point_escape(std::uint32_t* out) {
 
 void Lexer::scan_name(std::uint32_t start, bool private_name) {
   const std::uint32_t n = static_cast<std::uint32_t>(text_.size());
-  std::uint32_t p = start;
-  while (p < n && is_ascii_id_part(static_cast<unsigned char>(text_[p]))) ++p;
+  std::uint32_t p = scan::skip_id_ascii(text_.data(), start, n, width_);
   bool slow = p < n && (static_cast<unsigned char>(text_[p]) >= 0x80 || text_[p] == '\\');
   if (!slow) {
     pos_ = p;

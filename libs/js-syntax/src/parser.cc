@@ -10,7 +10,7 @@ namespace detail {
 
 Parser::Parser(std::string_view text, Pos base, AstContext& cx, const ParseOptions& options,
                bool module)
-    : lx_(text, base, cx.arena, LexerOptions{!module, true}),
+    : lx_(text, base, cx.arena, LexerOptions{!module, true, options.scan_width}),
       cx_(cx),
       opt_(options),
       module_(module) {

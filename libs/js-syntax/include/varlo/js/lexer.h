@@ -11,6 +11,7 @@
 
 #include "varlo/js/arena.h"
 #include "varlo/js/comments.h"
+#include "varlo/js/scan_width.h"
 #include "varlo/js/token.h"
 #include "varlo/support/utf8.h"
 
@@ -20,6 +21,7 @@ struct LexerOptions {
   // Treat `<!--` and `-->` as line comments (scripts only).
   bool html_comments = true;
   bool keep_comments = true;
+  ScanWidth scan_width = ScanWidth::Best;
 };
 
 class Lexer {
@@ -130,6 +132,7 @@ class Lexer {
   Pos base_;
   Arena& arena_;
   LexerOptions options_;
+  ScanWidth width_;
   std::uint32_t pos_ = 0;
   std::uint32_t prev_end_ = 0;
   bool has_prev_ = false;

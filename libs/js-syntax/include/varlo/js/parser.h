@@ -12,6 +12,7 @@
 #include "varlo/js/ast.h"
 #include "varlo/js/ast_context.h"
 #include "varlo/js/comments.h"
+#include "varlo/js/scan_width.h"
 #include "varlo/js/source_registry.h"
 #include "varlo/support/result.h"
 
@@ -35,6 +36,8 @@ struct ParseOptions {
   bool import_attributes = true;
   // A TypeScript declaration file (`.d.ts`): the whole text is an ambient context.
   bool declaration_file = false;
+  // Only tests ask for anything but the default.
+  ScanWidth scan_width = ScanWidth::Best;
 
   // Settings per source type: JSX on for JS and JSX, off for TS, on for TSX.
   static ParseOptions for_type(SourceType type) {
