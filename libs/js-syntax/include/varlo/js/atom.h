@@ -44,12 +44,20 @@ class AtomTable {
   std::size_t size() const { return count_; }
 
  private:
+  // The first eight bytes of the name ride in the slot: a probe reads the text only for
+  // longer names whose hash, size and head all match.
   struct Slot {
-    const char* data;
-    std::uint32_t size;
     std::uint32_t hash;
+    std::uint32_t size;
+    std::uint64_t head;
+    const char* data;
   };
-  static std::uint32_t hash_of(std::string_view text);
+  struct Key {
+    std::uint32_t hash;
+    std::uint64_t head;
+  };
+  static Key key_of(std::string_view text);
+  static bool matches(const Slot& s, const Key& k, std::string_view text);
   void grow();
 
   Arena* arena_;
