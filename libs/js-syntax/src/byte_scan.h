@@ -61,33 +61,37 @@ inline __m128i load16(const char* s, std::uint32_t p) {
 }
 #endif
 
-// First position at or after `p` (below `n`) whose byte is not a blank.
-inline std::uint32_t skip_blanks(const char* s, std::uint32_t p, std::uint32_t n, ScanWidth w) {
+// First position at or after `p` (below `n`) whose byte `keep` rejects; `wide(v)` sets bit i
+// where `keep` accepts byte i of `v`.
+template <class Keep, class Wide>
+inline std::uint32_t skip_while(const char* s, std::uint32_t p, std::uint32_t n, ScanWidth w,
+                                Keep keep, [[maybe_unused]] Wide wide) {
 #if VARLO_SCAN_SSE2
   if (w != ScanWidth::Bytewise) {
     for (; p + 16 <= n; p += 16) {
-      unsigned stop = ~blank_mask(load16(s, p)) & 0xFFFF;
+      unsigned stop = ~wide(load16(s, p)) & 0xFFFF;
       if (stop) return p + static_cast<std::uint32_t>(__builtin_ctz(stop));
     }
   }
 #endif
-  while (p < n && is_blank(static_cast<unsigned char>(s[p]))) ++p;
+  while (p < n && keep(static_cast<unsigned char>(s[p]))) ++p;
   return p;
 }
 
-// First position at or after `p` (below `n`) whose byte is not an ASCII identifier character.
-inline std::uint32_t skip_id_ascii(const char* s, std::uint32_t p, std::uint32_t n, ScanWidth w) {
 #if VARLO_SCAN_SSE2
-  if (w != ScanWidth::Bytewise) {
-    for (; p + 16 <= n; p += 16) {
-      unsigned stop = ~id_mask(load16(s, p)) & 0xFFFF;
-      if (stop) return p + static_cast<std::uint32_t>(__builtin_ctz(stop));
-    }
-  }
+#define VARLO_SCAN_WIDE(mask) [](__m128i v) { return mask(v); }
+#else
+#define VARLO_SCAN_WIDE(mask) 0
 #endif
-  while (p < n && is_id_ascii(static_cast<unsigned char>(s[p]))) ++p;
-  return p;
+
+inline std::uint32_t skip_blanks(const char* s, std::uint32_t p, std::uint32_t n, ScanWidth w) {
+  return skip_while(s, p, n, w, is_blank, VARLO_SCAN_WIDE(blank_mask));
 }
+// Stops at the first byte that is not an ASCII identifier character.
+inline std::uint32_t skip_id_ascii(const char* s, std::uint32_t p, std::uint32_t n, ScanWidth w) {
+  return skip_while(s, p, n, w, is_id_ascii, VARLO_SCAN_WIDE(id_mask));
+}
+#undef VARLO_SCAN_WIDE
 
 #if VARLO_SCAN_SSE2
 std::uint32_t find_break_lead_avx2(const char* s, std::uint32_t p, std::uint32_t n);
