@@ -14,10 +14,15 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 constexpr std::size_t CACHE_LIMIT = std::size_t{64} << 20;
 constexpr std::size_t CACHE_SLOTS = 64;
 
+// Set once this thread's cache is destroyed at thread exit: an Arena released later (by some
+// other thread-local object's destructor) then frees its chunks directly.
+thread_local bool cache_gone = false;
+
 struct ChunkCache {
   ArenaChunk chunks[CACHE_SLOTS];
   std::size_t count = 0;
   std::size_t bytes = 0;
+  ~ChunkCache() { cache_gone = true; }
 };
 
 thread_local ChunkCache cache;
@@ -46,6 +51,7 @@ void ArenaChunk::Free::operator()(char* p) const noexcept {
 }
 
 ArenaChunk arena_chunk_acquire(std::size_t min_size) {
+  if (cache_gone) return fresh_chunk(min_size);
   ChunkCache& k = cache;
   // The smallest cached chunk that fits; few entries, so a linear look.
   std::size_t best = k.count;
@@ -60,6 +66,7 @@ ArenaChunk arena_chunk_acquire(std::size_t min_size) {
 }
 
 void arena_chunk_release(ArenaChunk chunk) noexcept {
+  if (cache_gone) return;  // freed here
   ChunkCache& k = cache;
   if (k.count == CACHE_SLOTS || k.bytes + chunk.size > CACHE_LIMIT) return;  // freed here
   k.bytes += chunk.size;
@@ -67,6 +74,7 @@ void arena_chunk_release(ArenaChunk chunk) noexcept {
 }
 
 void arena_chunk_cache_clear() noexcept {
+  if (cache_gone) return;
   ChunkCache& k = cache;
   for (std::size_t i = 0; i < k.count; ++i) k.chunks[i] = ArenaChunk{};
   k.count = 0;
@@ -74,7 +82,7 @@ void arena_chunk_cache_clear() noexcept {
 }
 
 std::size_t arena_chunk_cache_bytes() noexcept {
-  return cache.bytes;
+  return cache_gone ? 0 : cache.bytes;
 }
 
 }  // namespace varlo::js

@@ -82,5 +82,18 @@ TEST(ArenaChunkReuse, EachThreadHasItsOwnCache) {
   EXPECT_EQ(arena_chunk_cache_bytes(), 0u);
 }
 
+// An Arena held by a thread-local object built before the thread's cache is destroyed after it:
+// its chunks must be freed then, not parked in a dead cache (LeakSanitizer sees the difference).
+TEST(ArenaChunkReuse, ArenaOutlivingTheThreadCacheFreesItsChunks) {
+  struct Holder {
+    Arena arena;
+  };
+  std::thread t([] {
+    thread_local Holder holder;  // constructed first, so destroyed after the cache
+    fill(holder.arena, 6u << 20, 'h');
+  });
+  t.join();
+}
+
 }  // namespace
 }  // namespace varlo::js
