@@ -9,10 +9,10 @@ namespace varlo::js {
 namespace {
 
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-// What one thread keeps between parses: enough for a large bundle's tree, bounded so that
+// What one thread keeps between parses: enough for the tree of a large source file, bounded so that
 // a pool of workers does not pin much memory after one big file.
-constexpr std::size_t CACHE_LIMIT = std::size_t{64} << 20;
-constexpr std::size_t CACHE_SLOTS = 64;
+constexpr std::size_t CACHE_LIMIT = std::size_t{16} << 20;
+constexpr std::size_t CACHE_SLOTS = 16;
 
 // Set once this thread's cache is destroyed at thread exit: an Arena released later (by some
 // other thread-local object's destructor) then frees its chunks directly.

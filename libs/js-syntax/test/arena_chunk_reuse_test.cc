@@ -40,7 +40,7 @@ TEST(ArenaChunkReuse, ReusedChunksNeverOverlapLiveArenas) {
   }
   std::size_t cached = arena_chunk_cache_bytes();
   EXPECT_GT(cached, 0u);
-  EXPECT_LE(cached, std::size_t{64} << 20);  // the per-thread bound holds
+  EXPECT_LE(cached, std::size_t{16} << 20);  // the per-thread bound holds
 
   // Two live arenas draw from the same cache: each keeps its own bytes.
   Arena a, b;
