@@ -80,14 +80,16 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, Res
   } active(native);
   // Only the outermost call: a nested one can meet a load still in progress.
   const bool repeatable = native.answers_repeat && native.active_calls == 1;
-  resolver::Invalidations invalidations;
+  // A nested call (from a file-system callback) gets its own record: the outer one is in use.
+  resolver::Invalidations nested;
+  resolver::Invalidations& invalidations = native.active_calls == 1 ? native.call_record : nested;
+  invalidations.clear();
   Answer result = answer(native, options, type, invalidations);
-  const resolver::Invalidations::Lists lists = invalidations.take();
 
   ResultFields fields;
   fields.repeatable = repeatable;
-  fields.change = &lists.file_change;
-  fields.create = &lists.file_create;
+  fields.change = &invalidations.file_change_list();
+  fields.create = &invalidations.file_create_list();
   if (result.outcome) {
     fields.resolution = &result.outcome->resolution;
     if (result.outcome->query) fields.query = &*result.outcome->query;

@@ -30,14 +30,26 @@ TEST(UniqueList, KeepsFirstOccurrencesInOrderAcrossTheIndexThreshold) {
   }
 }
 
-TEST(UniqueList, TakeEmptiesTheListForReuse) {
-  UniqueList<std::string, CollidingHash> list;
-  for (int i = 0; i < 20; ++i) list.insert("a" + std::to_string(i));
-  EXPECT_EQ(list.take().size(), 20u);
-  EXPECT_TRUE(list.empty());
-  EXPECT_TRUE(list.insert("a3"));
-  EXPECT_FALSE(list.insert("a3"));
-  EXPECT_EQ(list.items(), std::vector<std::string>{"a3"});
+TEST(UniqueList, TakeAndClearEmptyTheListForReuse) {
+  for (const bool take : {true, false}) {
+    UniqueList<std::string, CollidingHash> list;
+    for (int i = 0; i < 20; ++i) list.insert("a" + std::to_string(i));
+    if (take) {
+      EXPECT_EQ(list.take().size(), 20u);
+    } else {
+      list.clear();
+    }
+    EXPECT_TRUE(list.empty()) << take;
+    // Nothing of the first run is remembered, below or above the index threshold.
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 20; ++i) EXPECT_TRUE(list.insert("b" + std::to_string(i))) << take;
+      EXPECT_TRUE(list.insert("a3")) << take;
+      EXPECT_FALSE(list.insert("a3")) << take;
+      EXPECT_EQ(list.size(), 21u) << take;
+      EXPECT_EQ(list.items().back(), "a3") << take;
+      list.clear();
+    }
+  }
 }
 
 }  // namespace
