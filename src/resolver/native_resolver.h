@@ -7,6 +7,7 @@
 
 #include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
+#include "resolver/resolve_options.h"
 #include "varlo/dev_dep/dev_dep_cache.h"
 #include "varlo/resolver/invalidations.h"
 #include "varlo/resolver/resolver.h"
@@ -29,6 +30,8 @@ struct NativeResolver {
   // The outermost call's invalidation record, emptied and reused by every such call: its lists
   // keep their storage, so a call records its conditions without allocating.
   mutable resolver::Invalidations call_record;
+  // The outermost call's options, read into the same strings by every such call.
+  mutable ResolveOptions call_options;
   // No JavaScript runs during a resolution (no "fs", no "moduleDirResolver"): an answer then
   // depends only on the call's fields and on facts the cache never refreshes, so a repeated
   // call may be answered with the first call's result. A callback could answer differently
