@@ -200,6 +200,40 @@ function varloMemory(runner, work) {
   return { bytes: after - before, paths: second.paths.size, keep: [first.resolver, second.resolver] };
 }
 
+// The memory one cold pass leaves held, measured alike for each contender in a fresh process of
+// its own (resolvers in one process would share the engine's and the allocator's growth): the
+// growth of the resident set from before the resolver is made to after its cold pass, each
+// after a forced GC, with the workload already loaded. Returns bytes per contender name.
+function freshProcessMemory(names) {
+  const { spawnSync } = require('child_process');
+  const out = {};
+  for (const name of names) {
+    const child = spawnSync(process.execPath, ['--expose-gc', __filename, '--memory-child', name], {
+      encoding: 'utf8',
+      maxBuffer: 1 << 20,
+    });
+    if (child.status !== 0) throw new Error(`memory child ${name} failed: ${child.stderr}`);
+    out[name] = JSON.parse(child.stdout).bytes;
+  }
+  return out;
+}
+
+async function memoryChild(name) {
+  const work = await collectWorkload();
+  const runner = { varlo: varloRunner(), 'oxc-resolver': oxcRunner(), 'enhanced-resolve': enhancedRunner() }[name];
+  const gc = global.gc || (() => {});
+  gc();
+  gc();
+  const before = process.memoryUsage().rss;
+  const resolver = runner.create();
+  for (const w of work) runner.resolve(resolver, w);
+  gc();
+  gc();
+  const bytes = process.memoryUsage().rss - before;
+  // `resolver` is used after the reading, so it is still alive when the reading is taken.
+  process.stdout.write(JSON.stringify({ bytes, alive: resolver !== null }) + '\n');
+}
+
 // The file-system questions of one cold varlo pass, through an "fs" adapter over the real disk
 // that counts its calls: a figure that does not depend on the machine's load. Each fact is asked
 // once per path for the life of a Resolver.
@@ -259,6 +293,7 @@ async function main() {
   const results = measure([...runners, varloRunner({ replay: false })], work);
   const agree = agreement(runners, work);
   const questions = varloQuestions(work);
+  const fresh = freshProcessMemory(['varlo', 'oxc-resolver']);
   const [v, oxc, enh, noReplay] = results;
   const report = {
     specifiers: work.length,
@@ -273,6 +308,7 @@ async function main() {
       noReplayWarmVsOxc: noReplay.warm / oxc.warm,
     },
     memory: { rssBytes: memory.bytes, resolvedPaths: memory.paths, bytesPerPath: memory.bytes / memory.paths },
+    freshProcessMemory: fresh,
     agreement: { same: agree.same, of: work.length, sample: agree.sample },
     questions,
   };
@@ -293,6 +329,11 @@ async function main() {
     `varlo cache memory: ${(memory.bytes / 1024 / 1024).toFixed(1)} MiB RSS for ${memory.paths} resolved paths ` +
       `(${Math.round(report.memory.bytesPerPath)} bytes per path)`,
   );
+  const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
+  console.log(
+    `held after one cold pass, a fresh process each, after GC: varlo ${mib(fresh.varlo)}, ` +
+      `oxc-resolver ${mib(fresh['oxc-resolver'])}`,
+  );
   console.log(
     `varlo file-system questions, one cold pass: ${questions.total} ` +
       `(${questions.kind} kind, ${questions.read} read, ${questions.readLink} readLink)`,
@@ -300,7 +341,7 @@ async function main() {
   console.log(`all three agree on ${agree.same} of ${work.length} specifiers`);
 }
 
-main().catch((e) => {
+(args.includes('--memory-child') ? memoryChild(args[args.indexOf('--memory-child') + 1]) : main()).catch((e) => {
   console.error(e);
   process.exitCode = 1;
 });

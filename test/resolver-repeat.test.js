@@ -106,3 +106,39 @@ test('a failing call is not remembered as an answer', () => {
   assert.throws(() => Resolver.prototype.resolve.call({}, call('./a')), { code: 'InvalidArg' });
   assert.strictEqual(r.resolve(call('./a')).resolution.value, t.p('src/a.js'));
 });
+
+test('calls resolved again keep their own conditions, also around a call made from a file-system callback', () => {
+  const options = { mode: 2, packageExports: true };
+  // An empty packageConditions list changes no answer but makes every call resolve natively.
+  const again = (filename, parent = t.p('src/index.js')) => call(filename, 'esm', parent, { packageConditions: [] });
+  const requests = [again('./a'), again('cond'), again('./missing'), again('./a', t.p('other/index.js')), again('fs')];
+  const r = new Resolver(t.root, options);
+  for (let round = 0; round < 2; round++) {
+    for (const request of requests) assert.deepStrictEqual(r.resolve(request), fresh(options, request), JSON.stringify(request));
+  }
+
+  const fs = require('node:fs');
+  const kindOf = (st) => (st.isFile() ? 1 : st.isDirectory() ? 2 : 0);
+  const outer = again('./a');
+  const inner = again('./missing', t.p('other/index.js'));
+  let nested;
+  const withCallback = new Resolver(t.root, {
+    ...options,
+    fs: {
+      read: (p) => fs.readFileSync(p),
+      readLink: (p) => fs.readlinkSync(p),
+      kind(p) {
+        // Asked once the outer call has found its file and records its package scope: resolve
+        // something else on the same resolver meanwhile.
+        if (nested === undefined && p === t.p('src/package.json')) nested = withCallback.resolve(inner);
+        try {
+          return kindOf(fs.statSync(p));
+        } catch {
+          return 0;
+        }
+      },
+    },
+  });
+  assert.deepStrictEqual(withCallback.resolve(outer), fresh(options, outer));
+  assert.deepStrictEqual(nested, fresh(options, inner));
+});

@@ -60,6 +60,12 @@ BResult<std::string> to_string(napi_env env, napi_value value) {
 }
 
 BResult<std::string> read_string(napi_env env, napi_value value) {
+  std::string out;
+  VARLO_TRY_VOID(read_string_into(env, value, out));
+  return out;
+}
+
+BResult<void> read_string_into(napi_env env, napi_value value, std::string& out) {
   // Most strings (specifiers, paths) fit a small buffer: one engine call instead of two.
   // The engine stops before a character that does not fit, so a result at least four bytes
   // short of the buffer's end is complete.
@@ -67,14 +73,17 @@ BResult<std::string> read_string(napi_env env, napi_value value) {
   char stack[kStackSize];
   size_t copied = 0;
   VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, stack, kStackSize, &copied)));
-  if (copied + 4 < kStackSize - 1) return std::string(stack, copied);
+  if (copied + 4 < kStackSize - 1) {
+    out.assign(stack, copied);
+    return {};
+  }
   size_t length = 0;
   VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, nullptr, 0, &length)));
-  std::string out(length, '\0');
+  out.assign(length, '\0');
   // Node-API writes a terminating NUL; std::string always has room for one past size().
   VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied)));
   out.resize(copied);
-  return out;
+  return {};
 }
 
 BResult<bool> to_bool(napi_env env, napi_value value) {

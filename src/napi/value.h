@@ -32,6 +32,8 @@ BResult<void> expect_type(napi_env env, napi_value value, napi_valuetype expecte
 BResult<std::string> to_string(napi_env env, napi_value value);
 // The text of a value already known to be a string.
 BResult<std::string> read_string(napi_env env, napi_value value);
+// read_string into `out`, reusing its storage.
+BResult<void> read_string_into(napi_env env, napi_value value, std::string& out);
 BResult<bool> to_bool(napi_env env, napi_value value);
 BResult<uint32_t> to_u32(napi_env env, napi_value value);
 // An unsigned 32-bit number that must also fit in 8 bits.

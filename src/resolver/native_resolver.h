@@ -7,7 +7,9 @@
 
 #include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
+#include "resolver/resolve_options.h"
 #include "varlo/dev_dep/dev_dep_cache.h"
+#include "varlo/resolver/invalidations.h"
 #include "varlo/resolver/resolver.h"
 
 namespace varlo::resolver_binding {
@@ -25,6 +27,11 @@ struct NativeResolver {
   // package.json whose load is still running, so only the outermost call stores a file's facts
   // (FileFacts, in the file's path record).
   mutable unsigned active_calls = 0;
+  // The outermost call's invalidation record, emptied and reused by every such call: its lists
+  // keep their storage, so a call records its conditions without allocating.
+  mutable resolver::Invalidations call_record;
+  // The outermost call's options, read into the same strings by every such call.
+  mutable ResolveOptions call_options;
   // No JavaScript runs during a resolution (no "fs", no "moduleDirResolver"): an answer then
   // depends only on the call's fields and on facts the cache never refreshes, so a repeated
   // call may be answered with the first call's result. A callback could answer differently

@@ -18,10 +18,9 @@ struct Answer {
   uint32_t module_type = MODULE_TYPE_NONE;
 };
 
-const std::string* resolved_path(const Outcome& outcome) {
+const resolver::Resolution::Path* resolved_path(const Outcome& outcome) {
   if (!outcome) return nullptr;
-  const auto* path = std::get_if<resolver::Resolution::Path>(&outcome->resolution.value);
-  return path ? &path->path : nullptr;
+  return std::get_if<resolver::Resolution::Path>(&outcome->resolution.value);
 }
 
 Answer answer(const NativeResolver& native, const ResolveOptions& options,
@@ -32,10 +31,11 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
                               : resolver::CallConditions{};
   Answer out{resolver::resolve_with_options(core, options.filename, options.parent, type,
                                             invalidations, conditions)};
-  const std::string* path = resolved_path(out.outcome);
+  const resolver::Resolution::Path* path = resolved_path(out.outcome);
   if (path == nullptr) return out;
 
-  const resolver::InternedPath file = core.path_cache().intern(*path);
+  const resolver::InternedPath file =
+      path->file ? path->file : core.path_cache().intern(path->path);
   const bool module_type = native.mode == MODE_NODE;
   // Only this binding attaches anything to the records of its own cache.
   const auto* facts = static_cast<const FileFacts*>(file.loaded_attachment());
@@ -80,14 +80,16 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, Res
   } active(native);
   // Only the outermost call: a nested one can meet a load still in progress.
   const bool repeatable = native.answers_repeat && native.active_calls == 1;
-  resolver::Invalidations invalidations;
+  // A nested call (from a file-system callback) gets its own record: the outer one is in use.
+  resolver::Invalidations nested;
+  resolver::Invalidations& invalidations = native.active_calls == 1 ? native.call_record : nested;
+  invalidations.clear();
   Answer result = answer(native, options, type, invalidations);
-  const resolver::Invalidations::Lists lists = invalidations.take();
 
   ResultFields fields;
   fields.repeatable = repeatable;
-  fields.change = &lists.file_change;
-  fields.create = &lists.file_create;
+  fields.change = &invalidations.file_change_list();
+  fields.create = &invalidations.file_create_list();
   if (result.outcome) {
     fields.resolution = &result.outcome->resolution;
     if (result.outcome->query) fields.query = &*result.outcome->query;

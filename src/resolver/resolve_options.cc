@@ -40,9 +40,16 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value) {
 }
 
 BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* values, size_t count) {
+  ResolveOptions out;
+  VARLO_TRY_VOID(read_resolve_options(env, values, count, out));
+  return out;
+}
+
+BResult<void> read_resolve_options(napi_env env, const napi_value* values, size_t count,
+                                   ResolveOptions& out) {
   static constexpr const char* kFields[] = {"filename", "specifierType", "parent",
                                             "packageConditions"};
-  ResolveOptions out;
+  out.package_conditions.reset();
   std::string* const texts[] = {&out.filename, &out.specifier_type, &out.parent};
   for (size_t i = 0; i < count && i < 4; ++i) {
     VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, values[i]));
@@ -58,8 +65,12 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* value
       out.package_conditions = std::move(conditions).value();
       break;
     }
-    auto text =
-        type == napi_string ? napi::read_string(env, values[i]) : napi::to_string(env, values[i]);
+    if (type == napi_string) {
+      auto read = napi::read_string_into(env, values[i], *texts[i]);
+      if (!read) return unexpected(std::move(read).error().on_field("ResolveOptions", kFields[i]));
+      continue;
+    }
+    auto text = napi::to_string(env, values[i]);
     if (!text) return unexpected(std::move(text).error().on_field("ResolveOptions", kFields[i]));
     *texts[i] = std::move(text).value();
   }
@@ -68,7 +79,7 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* value
     return unexpected(napi::BindingError::generic("Incomplete resolve options"));
   }
   VARLO_TRY_VOID(check_lengths(out));
-  return out;
+  return {};
 }
 
 }  // namespace varlo::resolver_binding

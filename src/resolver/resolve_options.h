@@ -27,5 +27,8 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, napi_value value);
 // JavaScript side of `resolve`). `count` values were read; the last one read is the first that
 // is not a string when count < 4, and the conversion then fails exactly as field reading would.
 BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* values, size_t count);
+// The same into `out`, reusing the storage of its texts.
+BResult<void> read_resolve_options(napi_env env, const napi_value* values, size_t count,
+                                   ResolveOptions& out);
 
 }  // namespace varlo::resolver_binding

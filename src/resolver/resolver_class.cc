@@ -83,7 +83,11 @@ BResult<napi_value> resolve_fields(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<5>(env, info));
   VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
   auto* data = static_cast<ClassData*>(args.data);
-  VARLO_NAPI_TRY(const ResolveOptions options, to_resolve_options(env, &args.argv[1], 4));
+  // A call made from inside a file-system callback reads into its own options: the outer
+  // call's are in use.
+  ResolveOptions nested;
+  ResolveOptions& options = native->active_calls == 0 ? native->call_options : nested;
+  VARLO_TRY_VOID(read_resolve_options(env, &args.argv[1], 4, options));
   return resolve_call(env, *native, data->packer, options);
 }
 

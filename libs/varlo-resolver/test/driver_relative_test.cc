@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <variant>
+
 #include "driver_test_fixture.h"
 
 namespace varlo::resolver {
@@ -38,6 +41,23 @@ TEST_F(DriverRelativeTest, ImporterExtensionBeforeConfiguredList) {
   EXPECT_THAT(a.invalidations,
               UnorderedElementsAre("above:package.json@/p/src", "change:/p/package.json",
                                    "above:tsconfig.json@/p/src"));
+}
+
+TEST_F(DriverRelativeTest, FoundFileCarriesTheRecordOfItsCanonicalPath) {
+  fs_->link("/p/src/y.js", "/p/src/x.js");
+  const Resolver r = bundler();
+  for (const std::string_view specifier : {"./x.js", "./y.js", "./x", "../src/y.js"}) {
+    Invalidations invalidations;
+    auto out =
+        resolve_with_options(r, specifier, "/p/src/x.js", SpecifierType::Esm, invalidations, {});
+    ASSERT_TRUE(out) << specifier;
+    const auto* found = std::get_if<Resolution::Path>(&out->resolution.value);
+    ASSERT_NE(found, nullptr) << specifier;
+    EXPECT_EQ(found->path, "/p/src/x.js") << specifier;
+    EXPECT_TRUE(found->file == r.path_cache().intern("/p/src/x.js")) << specifier;
+    // The record is not part of the answer's value.
+    EXPECT_EQ(out->resolution, Resolution::path("/p/src/x.js")) << specifier;
+  }
 }
 
 TEST_F(DriverRelativeTest, TypeScriptImporterTriesTsThenTsxThenTheList) {

@@ -97,4 +97,16 @@ Invalidations::Lists Invalidations::take() {
   return lists;
 }
 
+void Invalidations::clear() {
+  {
+    std::lock_guard lock(create_mutex_);
+    file_create_.clear();
+  }
+  {
+    std::lock_guard lock(change_mutex_);
+    file_change_.clear();
+  }
+  startup_.store(false, std::memory_order_relaxed);
+}
+
 }  // namespace varlo::resolver

@@ -224,7 +224,7 @@ Outcome try_file(ResolveRequest& req, const InternedPath& path) {
   if (path.is_file(req.cache)) {
     auto canonical = path.canonicalize(req.cache);
     if (!canonical) return unexpected(std::move(canonical).error());
-    return found(Resolution::path(std::string(canonical->path())));
+    return found(Resolution::path(std::move(*canonical)));
   }
   req.invalidations.add_create_path(path);
   return not_found();

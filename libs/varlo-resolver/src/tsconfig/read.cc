@@ -102,7 +102,8 @@ Result<InternedPath, ResolverError> find_extended(const InternedPath& path, cons
       if (!out->has_value() || (*out)->kind() != Resolution::Kind::Path) {
         return unexpected(extends_not_found(path, ResolverError::unknown()));
       }
-      return cache.intern(std::get<Resolution::Path>((*out)->value).path);
+      const auto& found = std::get<Resolution::Path>((*out)->value);
+      return found.file ? found.file : cache.intern(found.path);
     }
     default:
       return InternedPath();

@@ -76,6 +76,15 @@ class Invalidations {
   // Empties the record into plain lists (for conversion to JavaScript).
   Lists take();
 
+  // Empties the record but keeps its storage, for a record reused by one call after another.
+  void clear();
+  // The recorded values in insertion order, read in place: only for a record that no thread
+  // adds to any more.
+  const std::vector<FileCreateInvalidation>& file_create_list() const {
+    return file_create_.items();
+  }
+  const std::vector<InternedPath>& file_change_list() const { return file_change_.items(); }
+
  private:
   void insert_create(FileCreateInvalidation value);
 

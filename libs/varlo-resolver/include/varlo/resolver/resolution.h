@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "varlo/resolver/interned_path.h"
+
 namespace varlo::resolver {
 
 // A built-in module of the JavaScript runtime: the scheme written before the colon ("node",
@@ -19,7 +21,11 @@ struct Resolution {
   // A file on disk, by its canonical path (bytes, not necessarily UTF-8).
   struct Path {
     std::string path;
-    friend bool operator==(const Path&, const Path&) = default;
+    // The record of `path` in the resolving cache, when the answer came from a file probe, so
+    // that a caller needing facts about the file does not look the path up again. Not part of
+    // the answer's value: answers are equal when their paths are.
+    InternedPath file;
+    friend bool operator==(const Path& a, const Path& b) { return a.path == b.path; }
   };
   // Left to the runtime or the caller.
   struct External {
@@ -42,7 +48,10 @@ struct Resolution {
   Kind kind() const { return static_cast<Kind>(value.index()); }
   friend bool operator==(const Resolution&, const Resolution&) = default;
 
-  static Resolution path(std::string p) { return {Path{std::move(p)}}; }
+  static Resolution path(std::string p) { return {Path{std::move(p), {}}}; }
+  static Resolution path(InternedPath file) {
+    return {Path{std::string(file.path()), std::move(file)}};
+  }
   static Resolution builtin(BuiltinModule b) { return {std::move(b)}; }
   static Resolution external() { return {External{}}; }
   static Resolution empty() { return {Empty{}}; }

@@ -44,6 +44,14 @@ class UniqueList {
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
 
+  // Empties the list but keeps its storage, so that a list reused for many short runs stops
+  // allocating once it has held its largest run.
+  void clear() {
+    items_.clear();
+    hashes_.clear();
+    index_.clear();
+  }
+
   // Moves the values out, leaving the list empty.
   std::vector<T> take() {
     std::vector<T> out = std::move(items_);
