@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The fast tier for the edit loop: the unit suites on the Release tree and the end-to-end node
+# The fast tier for the edit loop: lint, the unit suites on the Release tree and the end-to-end node
 # tests. No sanitizers, no fuzzing, no system set-up (scripts/test.sh, `npm test`, does all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VARLO_JOBS:-$(nproc)}
+npx --no eslint index.js lib bin scripts eslint.config.cjs
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_TESTS=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test run: unit suites, the same under ASan+UBSan, the concurrency suites under
-# TSan, the end-to-end tests in Node, and each fuzz target for a few seconds.
+# The whole test run: lint of the package's JavaScript, the unit suites, the same under
+# ASan+UBSan, the concurrency suites under TSan, the end-to-end tests in Node, and each fuzz
+# target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,6 +21,9 @@ configure() {  # dir, extra cmake args...
 # Sanitizer builds: light optimisation and line tables only, which keeps reports readable and
 # the build short on small machines.
 san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
+
+stage "lint (the package's JavaScript)"
+npx --no eslint index.js lib bin scripts eslint.config.cjs
 
 stage "unit tests"
 # The Release tree of the add-on already holds the compiled libraries: add the suites to it.
