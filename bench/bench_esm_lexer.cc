@@ -86,7 +86,8 @@ void BM_LexCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_LexCorpus)->Unit(benchmark::kMillisecond);
 
-// The same on one byte-classification path: 0 byte by byte, 1 AVX2 (32 bytes a step).
+// The same on one scan path: 0 byte by byte, 1 SSE2 slow-step bodies, 2 that plus the AVX2 fast
+// loop (see ScanPath).
 void BM_LexCorpusPath(benchmark::State& state) {
   const Corpus& c = corpus();
   const auto path = static_cast<detail::ScanPath>(state.range(0));
@@ -98,7 +99,7 @@ void BM_LexCorpusPath(benchmark::State& state) {
     return detail::lex_imports_on(path, f, arena, {});
   });
 }
-BENCHMARK(BM_LexCorpusPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexCorpusPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Lexing plus reading every specifier, as the dependency walk does.
 void BM_LexCorpusWithSpecifiers(benchmark::State& state) {

@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check((*again)[i].start == (*result)[i].start && (*again)[i].end == (*result)[i].end);
     }
   }
-  {
+  for (const detail::ScanPath path : {detail::ScanPath::Bytes, detail::ScanPath::Sse2}) {
+    if (!detail::scan_path_available(path)) continue;
     static ImportArena bytes_arena;
     bytes_arena.reset();
-    auto bytes = detail::lex_imports_on(detail::ScanPath::Bytes, source, bytes_arena, {});
+    auto bytes = detail::lex_imports_on(path, source, bytes_arena, {});
     check(bytes.has_value() == result.has_value());
     if (!bytes) {
       check(bytes.error().offset == result.error().offset &&

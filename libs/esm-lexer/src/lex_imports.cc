@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "block_scan.h"
 #include "char_class.h"
 #include "scan_windows.h"
 #include "varlo/support/unicode.h"
@@ -86,7 +87,8 @@ class Lexer {
         len_(source.size()),
         arena_(arena),
         require_names_(require_names),
-        windows_(path == detail::ScanPath::Avx2 && require_names.empty()) {
+        windows_(path == detail::ScanPath::Avx2 && require_names.empty()),
+        blocks_(path != detail::ScanPath::Bytes) {
     if (!require_names_.empty()) {
       // The fast scan must also stop where one of the names may start.
       scan_class_copy_ = detail::kScanClass;
@@ -190,6 +192,8 @@ class Lexer {
   // return of the loop into it.
   void skip_by_windows(std::size_t& p, std::size_t& last);
   bool windows_ = false;
+  // String, template and regular-expression bodies and comments 16 bytes at a time.
+  bool blocks_ = false;
   std::size_t window_ = kNoPosition;  // offset of the window whose masks are held
   std::uint64_t window_stops_ = 0;
   std::uint64_t window_tokens_ = 0;  // bytes that are not whitespace
@@ -213,12 +217,14 @@ class Lexer {
 
 std::size_t Lexer::skip_line_comment(std::size_t p) const {
   p += 2;
+  if (blocks_) p = detail::skip_to_any(src_, p, len_, '\n', '\r');
   while (p < len_ && src_[p] != '\n' && src_[p] != '\r') ++p;
   return p;
 }
 
 std::size_t Lexer::skip_block_comment(std::size_t p) const {
   p += 2;
+  if (blocks_) p = detail::skip_to_comment_end(src_, p, len_);
   while (p < len_) {
     const void* star = std::memchr(src_ + p, '*', len_ - p);
     if (star == nullptr) return len_;
@@ -265,6 +271,10 @@ std::size_t Lexer::find_string_end(std::size_t q, LexErrorKind& kind, std::size_
   const std::uint8_t quote = src_[q];
   std::size_t p = q + 1;
   while (p < len_) {
+    if (blocks_) {
+      p = detail::skip_to_any(src_, p, len_, quote, '\\', '\n', '\r');
+      if (p == len_) break;
+    }
     const std::uint8_t c = src_[p];
     if (c == quote) return p;
     if (c == '\\') {
@@ -293,6 +303,10 @@ bool Lexer::scan_string(std::size_t q, std::size_t& close) {
 
 TemplateScan Lexer::scan_template(std::size_t p) {
   while (p < len_) {
+    if (blocks_) {
+      p = detail::skip_to_any(src_, p, len_, '`', '\\', '$');
+      if (p == len_) break;
+    }
     const std::uint8_t c = src_[p];
     if (c == '\\') {
       p += 2;
@@ -324,6 +338,10 @@ bool Lexer::scan_regex() {
   std::size_t p = pos_ + 1;
   bool in_class = false;
   while (p < len_) {
+    if (blocks_) {
+      p = detail::skip_to_any(src_, p, len_, '\\', '\n', '\r', '[', ']', '/');
+      if (p == len_) break;
+    }
     const std::uint8_t c = src_[p];
     if (c == '\\') {
       p += 2;

@@ -12,9 +12,10 @@
 
 namespace varlo::esm_lexer::detail {
 
-// How the fast loop classifies bytes: one at a time (any x86-64 processor), or 32 at a time
-// with AVX2 when the processor has it.
-enum class ScanPath : std::uint8_t { Bytes, Avx2 };
+// How the lexer scans: everything one byte at a time; the slow steps' bodies (strings,
+// templates, comments, regular expressions) 16 bytes at a time with SSE2 (any x86-64
+// processor); or that plus the fast loop 32 bytes at a time with AVX2 when the processor has it.
+enum class ScanPath : std::uint8_t { Bytes, Sse2, Avx2 };
 
 // The fastest path this processor runs; looked up once.
 ScanPath best_scan_path();

@@ -34,7 +34,7 @@ std::string lexed(ScanPath path, std::string_view source) {
 
 std::vector<ScanPath> fast_paths() {
   std::vector<ScanPath> paths;
-  for (ScanPath p : {ScanPath::Avx2}) {
+  for (ScanPath p : {ScanPath::Sse2, ScanPath::Avx2}) {
     if (detail::scan_path_available(p)) paths.push_back(p);
   }
   return paths;
