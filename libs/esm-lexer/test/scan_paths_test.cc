@@ -124,6 +124,29 @@ TEST(ScanPaths, BlockEdgesAndEveryByteKindAgree) {
     const std::string expected = lexed(ScanPath::Bytes, source);
     for (ScanPath p : fast_paths()) EXPECT_EQ(lexed(p, source), expected) << source;
   }
+  // String, template and regular-expression bodies and comments with what ends them (or is
+  // escaped in them) on every offset around the edges of 16-byte blocks, closed or not.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> bodies = {
+      {"'", {"'", "\\'", "\\\r\n", "\n", "\r", "\""}},
+      {"\"", {"\"", "\\\"", "\n", "'"}},
+      {"`", {"`", "\\`", "${x}`", "$", "\\${", "\n"}},
+      {"x = /", {"/", "\\/", "[/]/", "\n", "\r"}},
+      {"//", {"\n", "\r", "*/"}},
+      {"/*", {"*/", "*", "/", "**/", "*\n/"}},
+  };
+  for (const auto& [open, ends] : bodies) {
+    for (const std::string& end : ends) {
+      for (size_t n = 0; n < 40; ++n) {
+        const std::string source = "import('a');" + open + std::string(n, 'z') + end +
+                                   std::string(n % 7, 'q') + " import('b')";
+        const std::string unclosed = "import('a');" + open + std::string(n, 'z');
+        for (const std::string& text : {source, unclosed}) {
+          const std::string expected = lexed(ScanPath::Bytes, text);
+          for (ScanPath p : fast_paths()) EXPECT_EQ(lexed(p, text), expected) << text;
+        }
+      }
+    }
+  }
 }
 
 TEST(ScanPaths, RealCodeAgrees) {
