@@ -38,6 +38,25 @@ bool tokens_fuse(unsigned char prev, unsigned char next) {
   }
 }
 
+// The offset of the next token of `t` at or after `i`, past blanks, comments and any of the
+// characters in `skip` (`t.size()` at the end).
+std::size_t next_token(std::string_view t, std::size_t i, std::string_view skip = {}) {
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || skip.find(c) != std::string_view::npos) {
+      ++i;
+    } else if (t.compare(i, 2, "//") == 0) {
+      i = t.find('\n', i);
+    } else if (t.compare(i, 2, "/*") == 0) {
+      const std::size_t close = t.find("*/", i + 2);
+      i = close == std::string_view::npos ? close : close + 2;
+    } else {
+      break;
+    }
+  }
+  return std::min(i, t.size());
+}
+
 std::uint32_t utf16_units(std::string_view s) {
   std::uint32_t n = 0;
   for (const char ch : s) {
@@ -161,21 +180,7 @@ Pos Printer::keyword(std::string_view kw, Pos after, std::string_view skip) {
   const SourceFile* file = after == NO_POSITION ? nullptr : registry_.find(after);
   if (file != nullptr && file->contains(after)) {
     const std::string_view t = file->text();
-    std::size_t i = file->offset_of(after);
-    while (i < t.size()) {
-      const char c = t[i];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-          skip.find(c) != std::string_view::npos) {
-        ++i;
-      } else if (t.compare(i, 2, "//") == 0) {
-        i = t.find('\n', i);
-      } else if (t.compare(i, 2, "/*") == 0) {
-        const std::size_t close = t.find("*/", i + 2);
-        i = close == std::string_view::npos ? close : close + 2;
-      } else {
-        break;
-      }
-    }
+    const std::size_t i = next_token(t, file->offset_of(after), skip);
     if (i < t.size() && t.compare(i, kw.size(), kw) == 0 &&
         (i + kw.size() == t.size() ||
          !is_ident_char(static_cast<unsigned char>(t[i + kw.size()])))) {
@@ -185,6 +190,51 @@ Pos Printer::keyword(std::string_view kw, Pos after, std::string_view skip) {
   }
   word(kw);
   return found == NO_POSITION ? NO_POSITION : found + static_cast<Pos>(kw.size());
+}
+
+HeadWords Printer::head_words(Pos from) const {
+  HeadWords head;
+  const SourceFile* file = from == NO_POSITION ? nullptr : registry_.find(from);
+  // Code a macro returned maps nowhere: its node keeps the mark of the call it replaced.
+  if (file == nullptr || !file->contains(from) || file->is_macro_expansion()) return head;
+  const std::string_view t = file->text();
+  std::size_t i = next_token(t, file->offset_of(from));
+  while (i < t.size() && !head.full()) {
+    const char c = t[i];
+    if (!is_ident_char(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9')) break;
+    // Words longer than any the printer writes end the scan, so a long name costs nothing.
+    std::size_t end = i;
+    while (end < t.size() && end - i <= HeadWords::MAX_WORD &&
+           is_ident_char(static_cast<unsigned char>(t[end]))) {
+      ++end;
+    }
+    if (end - i > HeadWords::MAX_WORD) break;
+    head.add(t.substr(i, end - i), file->pos_at(static_cast<std::uint32_t>(i)));
+    i = next_token(t, end);
+  }
+  return head;
+}
+
+Pos Printer::head_word(std::string_view w, HeadWords& head) {
+  const Pos found = head.take(w);
+  // The blank that keeps two words apart goes before the mark.
+  if (!line_start_ && !pending_newline_ && !out_.empty() &&
+      tokens_fuse(static_cast<unsigned char>(out_.back()), static_cast<unsigned char>(w.front()))) {
+    space();
+  }
+  const std::size_t before = mappings_.size();
+  mark(found);
+  if (mappings_.size() == before + 1 && before > 0) {
+    const MappingPoint& prev = mappings_[before - 1];
+    const MappingPoint& now = mappings_[before];
+    if (prev.generated_line == now.generated_line &&
+        prev.generated_column == now.generated_column) {
+      mappings_[before - 1].source_pos = found;
+      mappings_.pop_back();
+    }
+  }
+  word(w);
+  return found == NO_POSITION ? NO_POSITION : found + static_cast<Pos>(w.size());
 }
 
 void Printer::fail(std::string message) {
@@ -538,8 +588,15 @@ std::string_view var_kind_text(VarKind k) {
 }  // namespace
 
 void Printer::var_decl(const VarDecl& d, unsigned flags) {
-  if (d.declare && !ambient_) word("declare");
-  word(var_kind_text(d.var_kind));
+  HeadWords head = head_words(d.span.start);
+  if (d.declare && !ambient_) head_word("declare", head);
+  if (d.var_kind == VarKind::AwaitUsing) {
+    head_word("await", head);
+    space();
+    head_word("using", head);
+  } else {
+    head_word(var_kind_text(d.var_kind), head);
+  }
   bool first = true;
   for (const Node* n : d.declarations) {
     if (!first) punct(",");
@@ -730,10 +787,11 @@ void Printer::statement_inner(const Node* n) {
 // `export default` of a function, class or interface declaration.
 void Printer::export_default_declaration(const Node* n) {
   const auto* s = n->as<ExportDefaultDecl>();
-  decorators_before_export(s->declaration);
-  word("export");
+  const Pos after = decorators_before_export(s->declaration);
+  HeadWords head = head_words(after != NO_POSITION ? after : s->span.start);
+  head_word("export", head);
   space();
-  word("default");
+  head_word("default", head);
   space();
   need(s->declaration, "declaration", s);
   // A default export is never written `declare`, also where the parser marked it ambient
@@ -750,9 +808,10 @@ void Printer::export_default_declaration(const Node* n) {
 // `export default` of an expression.
 void Printer::export_default_expression(const Node* n) {
   const auto* s = n->as<ExportDefaultExpr>();
-  word("export");
+  HeadWords head = head_words(s->span.start);
+  head_word("export", head);
   space();
-  word("default");
+  head_word("default", head);
   space();
   need(s->expr, "expression", s);
   if (s->expr != nullptr) expr_statement_value(s->expr, NONE, StatementStart::ExportDefault);
@@ -977,7 +1036,7 @@ void Printer::for_in_of_statement(const Node* n) {
   word("for");
   if (is_of && n->as<ForOfStmt>()->is_await) {
     space();
-    word("await");
+    keyword("await", n->span.has_position() ? n->span.start + 3 : NO_POSITION);
   }
   space();
   punct("(");
@@ -1017,14 +1076,13 @@ void Printer::restricted_argument(const Node* arg) {
 
 void Printer::function(const Function& f, bool is_expr) {
   (void)is_expr;
-  if (f.declare && !ambient_) word("declare");
+  HeadWords head = head_words(f.span.start);
+  if (f.declare && !ambient_) head_word("declare", head);
   if (f.is_async) {
-    word("async");
+    head_word("async", head);
     space();
   }
-  // Unless `async` or `declare` comes first, the node's own mark maps `function`.
-  keyword("function",
-          f.is_async && !f.declare && f.span.has_position() ? f.span.start + 5 : NO_POSITION);
+  head_word("function", head);
   if (f.is_generator) punct("*");
   if (f.id != nullptr) {
     space();
@@ -1069,12 +1127,17 @@ void Printer::decorators(const NodeList& list, bool inline_) {
   }
 }
 
-void Printer::decorators_before_export(const Node* declaration) {
-  if (declaration == nullptr || !Class::matches(declaration->kind)) return;
+Pos Printer::decorators_before_export(const Node* declaration) {
+  if (declaration == nullptr || !Class::matches(declaration->kind)) return NO_POSITION;
   const auto* c = static_cast<const Class*>(declaration);
-  if (!c->decorators_before_export || c->decorators.empty()) return;
+  if (!c->decorators_before_export || c->decorators.empty()) return NO_POSITION;
   decorators(c->decorators, false);
   decorated_before_export_ = declaration;
+  return c->decorators.back()->span.end;
+}
+
+Pos Printer::after_decorators(const NodeList& list, Pos start) {
+  return list.empty() ? start : list.back()->span.end;
 }
 
 void Printer::class_(const Class& c) {
@@ -1083,9 +1146,11 @@ void Printer::class_(const Class& c) {
   } else if (!c.decorators.empty()) {
     decorators(c.decorators, in_export_ || c.kind == NodeKind::ClassExpr);
   }
-  if (c.declare && !ambient_) word("declare");
-  if (c.is_abstract) word("abstract");
-  word("class");
+  // After decorators written before `export`, the words read here begin with `export`.
+  HeadWords head = head_words(after_decorators(c.decorators, c.span.start));
+  if (c.declare && !ambient_) head_word("declare", head);
+  if (c.is_abstract) head_word("abstract", head);
+  const Pos after_class = head_word("class", head);
   if (c.id != nullptr) {
     space();
     expr(c.id, Prec::PRIMARY);
@@ -1095,7 +1160,7 @@ void Printer::class_(const Class& c) {
     space();
     keyword("extends", c.type_params != nullptr ? c.type_params->span.end
                        : c.id != nullptr        ? c.id->span.end
-                                                : NO_POSITION);
+                                                : after_class);
     space();
     expr_lhs(c.super_class, Prec::NEW);
     type_args(c.super_type_args);
@@ -1161,12 +1226,13 @@ void Printer::class_member(const Node* n) {
       case NodeKind::MethodDef: {
         const auto* m = n->as<MethodDef>();
         decorators(m->decorators, false);
-        modifiers(m->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
+        HeadWords head = head_words(after_decorators(m->decorators, m->span.start));
+        modifiers(m->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE), head);
         need(m->value, "function", m);
         if (m->value == nullptr) break;
         const auto* f = m->value->as<FunctionExpr>();
         method_head(f->is_async, f->is_generator, m->method_kind == MethodKind::Get,
-                    m->method_kind == MethodKind::Set);
+                    m->method_kind == MethodKind::Set, head);
         object_key(m->key, m->computed);
         if (m->modifiers & MOD_OPTIONAL) punct("?");
         mark(f->span.start);
@@ -1176,7 +1242,8 @@ void Printer::class_member(const Node* n) {
       case NodeKind::PropertyDef: {
         const auto* p = n->as<PropertyDef>();
         decorators(p->decorators, false);
-        modifiers(p->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE));
+        HeadWords head = head_words(after_decorators(p->decorators, p->span.start));
+        modifiers(p->modifiers & ~(MOD_OPTIONAL | MOD_DEFINITE), head);
         object_key(p->key, p->computed);
         if (p->modifiers & MOD_OPTIONAL) punct("?");
         if (p->modifiers & MOD_DEFINITE) punct("!");
@@ -1233,13 +1300,14 @@ void Printer::class_member(const Node* n) {
   });
 }
 
-void Printer::method_head(bool is_async, bool is_generator, bool is_get, bool is_set) {
+void Printer::method_head(bool is_async, bool is_generator, bool is_get, bool is_set,
+                          HeadWords& head) {
   if (is_async) {
-    word("async");
+    head_word("async", head);
     space();
   }
   if (is_get || is_set) {
-    word(is_get ? "get" : "set");
+    head_word(is_get ? "get" : "set", head);
     space();
   }
   if (is_generator) punct("*");
@@ -1317,7 +1385,7 @@ void Printer::import_decl(const ImportDecl& d) {
         const auto* is = s->as<ImportSpecifier>();
         leading_comments(is, false);
         if (is->type_only) {
-          word("type");
+          keyword("type", is->span.start);
           space();
         }
         if (is->imported != nullptr) {
@@ -1348,8 +1416,9 @@ void Printer::import_decl(const ImportDecl& d) {
 }
 
 void Printer::export_named(const ExportNamedDecl& d) {
-  decorators_before_export(d.declaration);
-  word("export");
+  const Pos after = decorators_before_export(d.declaration);
+  HeadWords head = head_words(after != NO_POSITION ? after : d.span.start);
+  head_word("export", head);
   space();
   if (d.declaration != nullptr) {
     const bool saved = in_export_;
@@ -1359,7 +1428,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
     return;
   }
   if (d.type_only) {
-    word("type");
+    head_word("type", head);
     space();
   }
   punct("{");
@@ -1374,7 +1443,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
     const auto* es = s->as<ExportSpecifier>();
     leading_comments(es, false);
     if (es->type_only) {
-      word("type");
+      keyword("type", es->span.start);
       space();
     }
     need(es->local, "local name", es);

@@ -785,8 +785,10 @@ void Printer::meta_property(const Node* n) {
   need(m->meta, "meta", m);
   need(m->property, "property", m);
   if (m->meta == nullptr || m->property == nullptr) return;
+  mark(m->meta->span.start);
   word(m->meta->as<Ident>()->name.view());
   punct(".");
+  mark(m->property->span.start);
   word(m->property->as<Ident>()->name.view());
 }
 
@@ -1147,8 +1149,9 @@ void Printer::property(const Property& p, bool in_pattern) {
     need(p.value, "function", &p);
     if (p.value == nullptr) return;
     const auto* f = p.value->as<FunctionExpr>();
+    HeadWords head = head_words(p.span.start);
     method_head(f->is_async, f->is_generator, p.prop_kind == PropKind::Get,
-                p.prop_kind == PropKind::Set);
+                p.prop_kind == PropKind::Set, head);
     object_key(p.key, p.computed);
     mark(f->span.start);
     function_rest(*f);
@@ -1272,7 +1275,8 @@ void Printer::param(const Node* n) {
   leading_comments(p, false);
   mark(p->span.start);
   decorators(p->decorators, true);
-  modifiers(p->modifiers);
+  HeadWords head = head_words(after_decorators(p->decorators, p->span.start));
+  modifiers(p->modifiers, head);
   need(p->pattern, "pattern", p);
   if (p->pattern == nullptr) return;
   const Node* pat = p->pattern;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,37 @@
 #include "varlo/js/stack_guard.h"
 
 namespace varlo::js::detail {
+
+// The words a declaration, member or parameter opens with in the input (`export`, `declare`,
+// modifiers, `async`, `get`, `class`, ...), read from its start up to the first other token. The
+// printer writes these in an order of its own; each one it writes maps to where the input has it.
+class HeadWords {
+ public:
+  static constexpr std::size_t MAX = 16;
+  static constexpr std::size_t MAX_WORD = 16;  // `protected`, `namespace`: all are shorter
+  // The input position of the first `word` not taken yet, or NO_POSITION.
+  Pos take(std::string_view word) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!taken_[i] && words_[i] == word) {
+        taken_[i] = true;
+        return positions_[i];
+      }
+    }
+    return NO_POSITION;
+  }
+  void add(std::string_view word, Pos pos) {
+    words_[count_] = word;
+    positions_[count_] = pos;
+    ++count_;
+  }
+  bool full() const { return count_ == MAX; }
+
+ private:
+  std::array<std::string_view, MAX> words_{};
+  std::array<Pos, MAX> positions_{};
+  std::array<bool, MAX> taken_{};
+  std::size_t count_ = 0;
+};
 
 // Binding strength of expressions, weakest first.
 enum class Prec : std::uint8_t {
@@ -166,9 +198,12 @@ class Printer {
   // Set while the declaration of an export is written: its class decorators stay on its line.
   bool in_export_ = false;
   // The decorators of an export's class written before `export`, when they stand there.
-  void decorators_before_export(const Node* declaration);
+  // Returns the input position after them, or NO_POSITION when none were written.
+  Pos decorators_before_export(const Node* declaration);
+  // Where the words after a list of decorators begin: after the last one, or at `start`.
+  static Pos after_decorators(const NodeList& list, Pos start);
   void class_member(const Node* n);
-  void method_head(bool is_async, bool is_generator, bool is_get, bool is_set);
+  void method_head(bool is_async, bool is_generator, bool is_get, bool is_set, HeadWords& head);
   void import_decl(const ImportDecl& d);
   void export_named(const ExportNamedDecl& d);
   void attributes(const Node* attrs);
@@ -236,7 +271,7 @@ class Printer {
   void type_members(const NodeList& members, Span span);
   void signature(const Node* type_params_node, const NodeList& params_list, const Node* ret,
                  bool arrow_return);
-  void modifiers(std::uint16_t mods);
+  void modifiers(std::uint16_t mods, HeadWords& head);
   bool ts_declaration(const Node* n);
   // Declarations with a printer of their own.
   void interface_declaration(const Node* n);
@@ -267,6 +302,12 @@ class Printer {
   // (past blanks, comments and any of the characters in `skip`), when that token is `kw`.
   // Returns the input position after the keyword, or NO_POSITION when it was not found.
   Pos keyword(std::string_view kw, Pos after, std::string_view skip = {});
+  // The words that open the input at `from` (none without a position).
+  HeadWords head_words(Pos from) const;
+  // Writes `w`, mapped to its place among `head` when it is there, also over a mark already
+  // standing at this output place (that of the node, which the input may open with another
+  // word). Returns the input position after the word, or NO_POSITION.
+  Pos head_word(std::string_view w, HeadWords& head);
   void fail(std::string message);
   void need(const Node* n, std::string_view what, const Node* owner);
 

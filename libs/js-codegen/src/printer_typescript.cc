@@ -10,16 +10,16 @@ namespace varlo::js::detail {
 // ---------------------------------------------------------------------------------------------
 // Modifiers
 
-void Printer::modifiers(std::uint16_t mods) {
-  if (mods & MOD_DECLARE) word("declare");
-  if (mods & MOD_PUBLIC) word("public");
-  if (mods & MOD_PRIVATE) word("private");
-  if (mods & MOD_PROTECTED) word("protected");
-  if (mods & MOD_STATIC) word("static");
-  if (mods & MOD_ABSTRACT) word("abstract");
-  if (mods & MOD_OVERRIDE) word("override");
-  if (mods & MOD_READONLY) word("readonly");
-  if (mods & MOD_ACCESSOR) word("accessor");
+void Printer::modifiers(std::uint16_t mods, HeadWords& head) {
+  if (mods & MOD_DECLARE) head_word("declare", head);
+  if (mods & MOD_PUBLIC) head_word("public", head);
+  if (mods & MOD_PRIVATE) head_word("private", head);
+  if (mods & MOD_PROTECTED) head_word("protected", head);
+  if (mods & MOD_STATIC) head_word("static", head);
+  if (mods & MOD_ABSTRACT) head_word("abstract", head);
+  if (mods & MOD_OVERRIDE) head_word("override", head);
+  if (mods & MOD_READONLY) head_word("readonly", head);
+  if (mods & MOD_ACCESSOR) head_word("accessor", head);
   if (mods & (MOD_DECLARE | MOD_PUBLIC | MOD_PRIVATE | MOD_PROTECTED | MOD_STATIC | MOD_ABSTRACT |
               MOD_OVERRIDE | MOD_READONLY | MOD_ACCESSOR)) {
     space();
@@ -125,9 +125,10 @@ void Printer::type_params(const Node* n, bool arrow) {
     const auto* tp = p->as<TsTypeParam>();
     leading_comments(tp, false);
     mark(tp->span.start);
-    if (tp->modifiers & MOD_CONST) word("const");
-    if (tp->modifiers & MOD_IN) word("in");
-    if (tp->modifiers & MOD_OUT) word("out");
+    HeadWords head = head_words(tp->span.start);
+    if (tp->modifiers & MOD_CONST) head_word("const", head);
+    if (tp->modifiers & MOD_IN) head_word("in", head);
+    if (tp->modifiers & MOD_OUT) head_word("out", head);
     if (tp->modifiers & (MOD_CONST | MOD_IN | MOD_OUT)) space();
     need(tp->name, "name", tp);
     if (tp->name != nullptr) expr(tp->name, Prec::PRIMARY);
@@ -244,8 +245,10 @@ void Printer::type_member(const Node* n) {
     }
     case NodeKind::TsIndexSignature: {
       const auto* m = n->as<TsIndexSignature>();
+      HeadWords head = head_words(m->span.start);
       modifiers(m->modifiers & (MOD_STATIC | MOD_READONLY | MOD_DECLARE | MOD_PUBLIC | MOD_PRIVATE |
-                                MOD_PROTECTED));
+                                MOD_PROTECTED),
+                head);
       punct("[");
       bool first = true;
       for (const Node* p : m->params) {
@@ -295,7 +298,11 @@ void Printer::type_inner(const Node* n, TypePrec min) {
   leading_comments(n, false);
   const bool wrap = type_prec(n) < min;
   if (wrap) punct("(");
-  mark(n->span.start);
+  // A union or intersection may open with a `|` or `&` that is not written back: its first
+  // member maps itself.
+  if (n->kind != NodeKind::TsUnionType && n->kind != NodeKind::TsIntersectionType) {
+    mark(n->span.start);
+  }
   switch (n->kind) {
     case NodeKind::TsKeywordType:
       word(ts_keyword_text(n->as<TsKeywordType>()->keyword));
@@ -373,8 +380,9 @@ void Printer::type_inner(const Node* n, TypePrec min) {
     }
     case NodeKind::TsConstructorType: {
       const auto* f = n->as<TsConstructorType>();
-      if (f->is_abstract) word("abstract");
-      word("new");
+      HeadWords head = head_words(f->span.start);
+      if (f->is_abstract) head_word("abstract", head);
+      head_word("new", head);
       space();
       signature(f->type_params, f->params, f->return_type, true);
       break;
@@ -505,11 +513,12 @@ void Printer::mapped_type(const Node* n) {
   };
   if (m->readonly != TsMappedModifier::None) {
     sign(m->readonly);
-    word("readonly");
+    keyword("readonly", m->span.start, "{+-");
     space();
   }
   punct("[");
   need(m->type_param, "type parameter", m);
+  Pos after_constraint = NO_POSITION;
   if (m->type_param != nullptr) {
     const auto* tp = m->type_param->as<TsTypeParam>();
     expr(tp->name, Prec::PRIMARY);
@@ -517,10 +526,11 @@ void Printer::mapped_type(const Node* n) {
     keyword("in", tp->name->span.end);
     space();
     type(tp->constraint);
+    if (tp->constraint != nullptr) after_constraint = tp->constraint->span.end;
   }
   if (m->name_type != nullptr) {
     space();
-    word("as");
+    keyword("as", after_constraint);
     space();
     type(m->name_type);
   }
@@ -690,8 +700,9 @@ bool Printer::ts_declaration(const Node* n) {
       return true;
     case NodeKind::TsTypeAliasDecl: {
       const auto* d = n->as<TsTypeAliasDecl>();
-      if (d->declare && !ambient_) word("declare");
-      word("type");
+      HeadWords head = head_words(d->span.start);
+      if (d->declare && !ambient_) head_word("declare", head);
+      head_word("type", head);
       space();
       need(d->id, "name", d);
       if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
@@ -720,16 +731,18 @@ bool Printer::ts_declaration(const Node* n) {
       expr(n->as<TsExportAssignment>()->expr, Prec::ASSIGN);
       semicolon();
       return true;
-    case NodeKind::TsNamespaceExport:
-      word("export");
+    case NodeKind::TsNamespaceExport: {
+      HeadWords head = head_words(n->span.start);
+      head_word("export", head);
       space();
-      word("as");
+      head_word("as", head);
       space();
-      word("namespace");
+      head_word("namespace", head);
       space();
       expr(n->as<TsNamespaceExport>()->id, Prec::PRIMARY);
       semicolon();
       return true;
+    }
       VARLO_JS_CASES(
           Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
           BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
@@ -762,8 +775,9 @@ bool Printer::ts_declaration(const Node* n) {
 // `interface`.
 void Printer::interface_declaration(const Node* n) {
   const auto* d = n->as<TsInterfaceDecl>();
-  if (d->declare && !ambient_) word("declare");
-  word("interface");
+  HeadWords head = head_words(d->span.start);
+  if (d->declare && !ambient_) head_word("declare", head);
+  head_word("interface", head);
   if (d->id != nullptr) {
     space();
     expr(d->id, Prec::PRIMARY);
@@ -788,9 +802,10 @@ void Printer::interface_declaration(const Node* n) {
 // `enum` and `const enum`.
 void Printer::enum_declaration(const Node* n) {
   const auto* d = n->as<TsEnumDecl>();
-  if (d->declare && !ambient_) word("declare");
-  if (d->is_const) word("const");
-  word("enum");
+  HeadWords head = head_words(d->span.start);
+  if (d->declare && !ambient_) head_word("declare", head);
+  if (d->is_const) head_word("const", head);
+  head_word("enum", head);
   space();
   need(d->id, "name", d);
   if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
@@ -833,11 +848,12 @@ void Printer::enum_declaration(const Node* n) {
 // `namespace`, `module "m"` and `declare global`, dotted names nested.
 void Printer::module_declaration(const Node* n) {
   const auto* d = n->as<TsModuleDecl>();
-  if (d->declare && !ambient_) word("declare");
+  HeadWords head = head_words(d->span.start);
+  if (d->declare && !ambient_) head_word("declare", head);
   if (d->module_kind == TsModuleKind::Global) {
-    word("global");
+    head_word("global", head);
   } else {
-    word(d->module_kind == TsModuleKind::Module ? "module" : "namespace");
+    head_word(d->module_kind == TsModuleKind::Module ? "module" : "namespace", head);
     space();
     need(d->id, "name", d);
     if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
@@ -867,11 +883,12 @@ void Printer::module_declaration(const Node* n) {
 // `import x = require("m")` and `import x = A.B`, exported or not.
 void Printer::import_equals(const Node* n) {
   const auto* d = n->as<TsImportEquals>();
-  if (d->is_export) word("export");
-  word("import");
+  HeadWords head = head_words(d->span.start);
+  if (d->is_export) head_word("export", head);
+  head_word("import", head);
   space();
   if (d->type_only) {
-    word("type");
+    head_word("type", head);
     space();
   }
   need(d->id, "name", d);
