@@ -47,7 +47,7 @@ Input single(const char* relative, SourceType type, bool dts) {
 // Every .ts source (not declaration) file of the corpus, in path order.
 Input ts_sources() {
   Input in;
-  in.options = ParseOptions::for_type(SourceType::TS);
+  in.options = ParseOptions::for_type(SourceType::Ts);
   std::vector<fs::path> paths;
   if (fs::is_directory(CORPUS)) {
     for (const auto& e : fs::recursive_directory_iterator(CORPUS)) {
@@ -90,19 +90,19 @@ void run(benchmark::State& state, const Input& in, bool comments) {
 }
 
 void BM_ParseTypeScriptCompilerJs(benchmark::State& state) {
-  static const Input in = single("typescript/lib/typescript.js", SourceType::JS, false);
+  static const Input in = single("typescript/lib/typescript.js", SourceType::Js, false);
   run(state, in, true);
 }
 BENCHMARK(BM_ParseTypeScriptCompilerJs)->Unit(benchmark::kMillisecond);
 
 void BM_ParseTypeScriptCompilerJsNoComments(benchmark::State& state) {
-  static const Input in = single("typescript/lib/typescript.js", SourceType::JS, false);
+  static const Input in = single("typescript/lib/typescript.js", SourceType::Js, false);
   run(state, in, false);
 }
 BENCHMARK(BM_ParseTypeScriptCompilerJsNoComments)->Unit(benchmark::kMillisecond);
 
 void BM_ParseLibDomDts(benchmark::State& state) {
-  static const Input in = single("typescript/lib/lib.dom.d.ts", SourceType::TS, true);
+  static const Input in = single("typescript/lib/lib.dom.d.ts", SourceType::Ts, true);
   run(state, in, true);
 }
 BENCHMARK(BM_ParseLibDomDts)->Unit(benchmark::kMillisecond);

@@ -40,8 +40,8 @@ std::unique_ptr<Input> load(const std::string& relative, SourceType type) {
 }
 
 const Input* input_for(int which) {
-  static const auto js = load("typescript/lib/typescript.js", SourceType::JS);
-  static const auto ts = load("typescript/lib/lib.dom.d.ts", SourceType::TS);
+  static const auto js = load("typescript/lib/typescript.js", SourceType::Js);
+  static const auto ts = load("typescript/lib/lib.dom.d.ts", SourceType::Ts);
   return which == 0 ? js.get() : ts.get();
 }
 

@@ -614,7 +614,7 @@ void Printer::var_decl(const VarDecl& d, unsigned flags) {
       space();
       punct("=");
       space();
-      expr(v->init, Prec::ASSIGN, flags);
+      expr(v->init, Prec::Assign, flags);
     }
     trailing_comments(v);
   }
@@ -664,7 +664,7 @@ void Printer::statement_inner(const Node* n) {
       word("with");
       space();
       punct("(");
-      expr(s->object, Prec::LOWEST);
+      expr(s->object, Prec::Lowest);
       punct(")");
       body_statement(s->body);
       return;
@@ -686,7 +686,7 @@ void Printer::statement_inner(const Node* n) {
     case NodeKind::LabeledStmt: {
       const auto* s = n->as<LabeledStmt>();
       need(s->label, "label", s);
-      if (s->label != nullptr) expr(s->label, Prec::PRIMARY);
+      if (s->label != nullptr) expr(s->label, Prec::Primary);
       punct(":");
       body_statement(s->body);
       return;
@@ -698,7 +698,7 @@ void Printer::statement_inner(const Node* n) {
       word(n->kind == NodeKind::BreakStmt ? "break" : "continue");
       if (label != nullptr) {
         space();
-        expr(label, Prec::PRIMARY);
+        expr(label, Prec::Primary);
       }
       semicolon();
       return;
@@ -841,7 +841,7 @@ void Printer::export_all(const Node* n) {
   keyword("from", s->exported != nullptr ? s->exported->span.end : after_export, "*");
   space();
   need(s->source, "source", s);
-  if (s->source != nullptr) expr(s->source, Prec::PRIMARY);
+  if (s->source != nullptr) expr(s->source, Prec::Primary);
   attributes(s->attributes);
   semicolon();
 }
@@ -852,7 +852,7 @@ void Printer::if_statement(const Node* n) {
   word("if");
   space();
   punct("(");
-  expr(s->test, Prec::LOWEST);
+  expr(s->test, Prec::Lowest);
   punct(")");
   need(s->consequent, "consequent", s);
   if (s->consequent == nullptr) return;
@@ -887,7 +887,7 @@ void Printer::switch_statement(const Node* n) {
   word("switch");
   space();
   punct("(");
-  expr(s->discriminant, Prec::LOWEST);
+  expr(s->discriminant, Prec::Lowest);
   punct(")");
   space();
   punct("{");
@@ -904,7 +904,7 @@ void Printer::switch_statement(const Node* n) {
     if (sc->test != nullptr) {
       word("case");
       space();
-      expr(sc->test, Prec::LOWEST);
+      expr(sc->test, Prec::Lowest);
     } else {
       word("default");
     }
@@ -967,7 +967,7 @@ void Printer::while_statement(const Node* n) {
   word("while");
   space();
   punct("(");
-  expr(s->test, Prec::LOWEST);
+  expr(s->test, Prec::Lowest);
   punct(")");
   need(s->body, "body", s);
   body_statement(s->body);
@@ -992,7 +992,7 @@ void Printer::do_while_statement(const Node* n) {
   keyword("while", s->body != nullptr ? s->body->span.end : NO_POSITION);
   space();
   punct("(");
-  expr(s->test, Prec::LOWEST);
+  expr(s->test, Prec::Lowest);
   punct(")");
   semicolon();
 }
@@ -1015,12 +1015,12 @@ void Printer::for_statement(const Node* n) {
   semicolon();
   if (s->test != nullptr) {
     space();
-    expr(s->test, Prec::LOWEST);
+    expr(s->test, Prec::Lowest);
   }
   semicolon();
   if (s->update != nullptr) {
     space();
-    expr(s->update, Prec::LOWEST);
+    expr(s->update, Prec::Lowest);
   }
   punct(")");
   need(s->body, "body", s);
@@ -1056,7 +1056,7 @@ void Printer::for_in_of_statement(const Node* n) {
   space();
   keyword(is_of ? "of" : "in", left != nullptr ? left->span.end : NO_POSITION, ")");
   space();
-  expr(right, is_of ? Prec::ASSIGN : Prec::LOWEST);
+  expr(right, is_of ? Prec::Assign : Prec::Lowest);
   punct(")");
   need(body, "body", n);
   body_statement(body);
@@ -1067,11 +1067,11 @@ void Printer::restricted_argument(const Node* arg) {
   // leading comment that holds one is wrapped with the argument in parentheses.
   if (has_line_comment_at(arg->span.start)) {
     punct("(");
-    expr(arg, Prec::LOWEST);
+    expr(arg, Prec::Lowest);
     punct(")");
     return;
   }
-  expr(arg, Prec::LOWEST);
+  expr(arg, Prec::Lowest);
 }
 
 void Printer::function(const Function& f, bool is_expr) {
@@ -1086,7 +1086,7 @@ void Printer::function(const Function& f, bool is_expr) {
   if (f.is_generator) punct("*");
   if (f.id != nullptr) {
     space();
-    expr(f.id, Prec::PRIMARY);
+    expr(f.id, Prec::Primary);
   }
   function_rest(f);
 }
@@ -1118,7 +1118,7 @@ void Printer::decorators(const NodeList& list, bool inline_) {
     mark(d->span.start);
     punct("@");
     need(d->expr, "expression", d);
-    if (d->expr != nullptr) expr(d->expr, Prec::LOWEST);
+    if (d->expr != nullptr) expr(d->expr, Prec::Lowest);
     if (inline_) {
       space();
     } else {
@@ -1153,7 +1153,7 @@ void Printer::class_(const Class& c) {
   const Pos after_class = head_word("class", head);
   if (c.id != nullptr) {
     space();
-    expr(c.id, Prec::PRIMARY);
+    expr(c.id, Prec::Primary);
   }
   type_params(c.type_params);
   if (c.super_class != nullptr) {
@@ -1162,7 +1162,7 @@ void Printer::class_(const Class& c) {
                        : c.id != nullptr        ? c.id->span.end
                                                 : after_class);
     space();
-    expr_lhs(c.super_class, Prec::NEW);
+    expr_lhs(c.super_class, Prec::New);
     type_args(c.super_type_args);
   }
   if (!c.implements.empty()) {
@@ -1252,7 +1252,7 @@ void Printer::class_member(const Node* n) {
           space();
           punct("=");
           space();
-          expr(p->value, Prec::ASSIGN);
+          expr(p->value, Prec::Assign);
         }
         semicolon();
         break;
@@ -1315,7 +1315,7 @@ void Printer::method_head(bool is_async, bool is_generator, bool is_get, bool is
 
 void Printer::module_name(const Node* n) {
   // Ident or string literal, as in `export { a as "b" }`.
-  expr(n, Prec::PRIMARY);
+  expr(n, Prec::Primary);
 }
 
 void Printer::attributes(const Node* attrs) {
@@ -1325,7 +1325,7 @@ void Printer::attributes(const Node* attrs) {
   space();
   const bool saved = inline_objects_;
   inline_objects_ = true;
-  expr(attrs, Prec::PRIMARY);
+  expr(attrs, Prec::Primary);
   inline_objects_ = saved;
 }
 
@@ -1352,7 +1352,7 @@ void Printer::import_decl(const ImportDecl& d) {
     bool need_comma = false;
     if (def != nullptr) {
       leading_comments(def, false);
-      expr(def->as<ImportDefaultSpecifier>()->local, Prec::PRIMARY);
+      expr(def->as<ImportDefaultSpecifier>()->local, Prec::Primary);
       need_comma = true;
     }
     if (ns != nullptr) {
@@ -1365,7 +1365,7 @@ void Printer::import_decl(const ImportDecl& d) {
       space();
       keyword("as", ns->span.start, "*");
       space();
-      expr(ns->as<ImportNamespaceSpecifier>()->local, Prec::PRIMARY);
+      expr(ns->as<ImportNamespaceSpecifier>()->local, Prec::Primary);
       need_comma = true;
     }
     if (!named.empty()) {
@@ -1395,7 +1395,7 @@ void Printer::import_decl(const ImportDecl& d) {
           space();
         }
         need(is->local, "local name", is);
-        if (is->local != nullptr) expr(is->local, Prec::PRIMARY);
+        if (is->local != nullptr) expr(is->local, Prec::Primary);
         trailing_comments(is);
       }
       space();
@@ -1410,7 +1410,7 @@ void Printer::import_decl(const ImportDecl& d) {
     space();
   }
   need(d.source, "source", &d);
-  if (d.source != nullptr) expr(d.source, Prec::PRIMARY);
+  if (d.source != nullptr) expr(d.source, Prec::Primary);
   attributes(d.attributes);
   semicolon();
 }
@@ -1462,7 +1462,7 @@ void Printer::export_named(const ExportNamedDecl& d) {
     space();
     keyword("from", d.specifiers.empty() ? NO_POSITION : d.specifiers.back()->span.end, "},");
     space();
-    expr(d.source, Prec::PRIMARY);
+    expr(d.source, Prec::Primary);
     attributes(d.attributes);
   }
   semicolon();

@@ -143,29 +143,29 @@ namespace {
 Prec binary_prec(BinaryOp op) {
   switch (binary_op_precedence(op)) {
     case 1:
-      return Prec::NULLISH;
+      return Prec::Nullish;
     case 2:
-      return Prec::LOGICAL_OR;
+      return Prec::LogicalOr;
     case 3:
-      return Prec::LOGICAL_AND;
+      return Prec::LogicalAnd;
     case 4:
-      return Prec::BIT_OR;
+      return Prec::BitOr;
     case 5:
-      return Prec::BIT_XOR;
+      return Prec::BitXor;
     case 6:
-      return Prec::BIT_AND;
+      return Prec::BitAnd;
     case 7:
-      return Prec::EQUALITY;
+      return Prec::Equality;
     case 8:
-      return Prec::RELATIONAL;
+      return Prec::Relational;
     case 9:
-      return Prec::SHIFT;
+      return Prec::Shift;
     case 10:
-      return Prec::ADDITIVE;
+      return Prec::Additive;
     case 11:
-      return Prec::MULTIPLICATIVE;
+      return Prec::Multiplicative;
     default:
-      return Prec::EXPONENT;
+      return Prec::Exponent;
   }
 }
 
@@ -323,44 +323,44 @@ bool is_ident_named(const Node* n, std::string_view name) {
 Prec Printer::prec_of(const Node* n) const {
   switch (n->kind) {
     case NodeKind::SequenceExpr:
-      return Prec::COMMA;
+      return Prec::Comma;
     case NodeKind::YieldExpr:
     case NodeKind::ArrowFunction:
     case NodeKind::AssignExpr:
-      return Prec::ASSIGN;
+      return Prec::Assign;
     case NodeKind::ConditionalExpr:
-      return Prec::CONDITIONAL;
+      return Prec::Conditional;
     case NodeKind::BinaryExpr:
       return binary_prec(static_cast<const BinaryExpr*>(n)->op);
     case NodeKind::TsAsExpr:
     case NodeKind::TsSatisfiesExpr:
     case NodeKind::TsConstAssertion:
-      return Prec::RELATIONAL;
+      return Prec::Relational;
     case NodeKind::UnaryExpr:
     case NodeKind::AwaitExpr:
     case NodeKind::TsTypeAssertion:
-      return Prec::PREFIX;
+      return Prec::Prefix;
     case NodeKind::UpdateExpr:
-      return static_cast<const UpdateExpr*>(n)->prefix ? Prec::PREFIX : Prec::POSTFIX;
+      return static_cast<const UpdateExpr*>(n)->prefix ? Prec::Prefix : Prec::Postfix;
     case NodeKind::NewExpr: {
       const auto* e = static_cast<const NewExpr*>(n);
-      return e->has_arguments || !e->arguments.empty() ? Prec::MEMBER : Prec::NEW;
+      return e->has_arguments || !e->arguments.empty() ? Prec::Member : Prec::New;
     }
     case NodeKind::CallExpr:
     case NodeKind::ChainExpr:
     case NodeKind::ImportExpr:
-      return Prec::CALL;
+      return Prec::Call;
     case NodeKind::MemberExpr:
     case NodeKind::TaggedTemplate:
     case NodeKind::TsNonNullExpr:
     case NodeKind::TsInstantiation:
-      return Prec::MEMBER;
+      return Prec::Member;
     case NodeKind::NumLit: {
       const auto* lit = static_cast<const NumLit*>(n);
       if (lit->raw.empty() && (std::signbit(lit->value) && !std::isnan(lit->value))) {
-        return Prec::PREFIX;  // written with a minus sign
+        return Prec::Prefix;  // written with a minus sign
       }
-      return Prec::PRIMARY;
+      return Prec::Primary;
     }
       VARLO_JS_CASES(
           Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
@@ -384,9 +384,9 @@ Prec Printer::prec_of(const Node* n) const {
           TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
           TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
           TsIndexSignature, TsExprWithTypeArgs, Invalid)
-      return Prec::PRIMARY;
+      return Prec::Primary;
   }
-  return Prec::PRIMARY;
+  return Prec::Primary;
 }
 
 void Printer::expr(const Node* n, Prec min, unsigned flags) {
@@ -401,7 +401,7 @@ void Printer::expr_lhs(const Node* n, Prec min) {
   // An optional chain used as the object of a member, call or tag must keep its parentheses, or
   // the chain would extend over the outer access.
   if (n != nullptr && n->kind == NodeKind::ChainExpr) {
-    expr(n, Prec::PRIMARY);
+    expr(n, Prec::Primary);
     return;
   }
   expr(n, min);
@@ -464,12 +464,12 @@ void Printer::expr_statement_value(const Node* n, unsigned flags, StatementStart
     if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern) {
       pattern(n);
     } else {
-      expr(n, Prec::LOWEST);
+      expr(n, Prec::Lowest);
     }
     punct(")");
     return;
   }
-  const Prec min = where == StatementStart::ArrowBody ? Prec::ASSIGN : Prec::LOWEST;
+  const Prec min = where == StatementStart::ArrowBody ? Prec::Assign : Prec::Lowest;
   if (where == StatementStart::ForInit || where == StatementStart::ForOfAsync) {
     if (n->kind == NodeKind::ObjectPattern || n->kind == NodeKind::ArrayPattern ||
         n->kind == NodeKind::AssignPattern) {
@@ -545,7 +545,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       break;
     case NodeKind::SpreadElement:
       punct("...");
-      expr(n->as<SpreadElement>()->argument, Prec::ASSIGN);
+      expr(n->as<SpreadElement>()->argument, Prec::Assign);
       break;
     case NodeKind::RestElement:
     case NodeKind::AssignPattern:
@@ -569,7 +569,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
     case NodeKind::AwaitExpr:
       word("await");
       space();
-      expr(n->as<AwaitExpr>()->argument, Prec::PREFIX, flags);
+      expr(n->as<AwaitExpr>()->argument, Prec::Prefix, flags);
       break;
     case NodeKind::YieldExpr:
       yield_expr(n, flags);
@@ -596,11 +596,11 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       member_expr(n);
       break;
     case NodeKind::ChainExpr:
-      expr(n->as<ChainExpr>()->expr, Prec::CALL);
+      expr(n->as<ChainExpr>()->expr, Prec::Call);
       break;
     case NodeKind::ParenExpr:
       punct("(");
-      expr(n->as<ParenExpr>()->expr, Prec::LOWEST);
+      expr(n->as<ParenExpr>()->expr, Prec::Lowest);
       punct(")");
       break;
     case NodeKind::MetaProperty:
@@ -615,7 +615,7 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       break;
     case NodeKind::TsConstAssertion: {
       const Node* e = n->as<TsConstAssertion>()->expr;
-      expr(e, Prec::RELATIONAL, flags);
+      expr(e, Prec::Relational, flags);
       space();
       const Pos after_as = keyword("as", e->span.end, ")");
       space();
@@ -627,16 +627,16 @@ void Printer::expr_inner(const Node* n, Prec min, unsigned flags) {
       punct("<");
       type(t->type);
       punct(">");
-      expr(t->expr, Prec::PREFIX);
+      expr(t->expr, Prec::Prefix);
       break;
     }
     case NodeKind::TsNonNullExpr:
-      expr_lhs(n->as<TsNonNullExpr>()->expr, Prec::CALL);
+      expr_lhs(n->as<TsNonNullExpr>()->expr, Prec::Call);
       punct("!");
       break;
     case NodeKind::TsInstantiation: {
       const auto* t = n->as<TsInstantiation>();
-      expr_lhs(t->expr, Prec::CALL);
+      expr_lhs(t->expr, Prec::Call);
       type_args(t->type_args);
       break;
     }
@@ -679,7 +679,7 @@ void Printer::unary_expr(const Node* n, unsigned flags) {
   } else {
     punct(op);
   }
-  expr(u->argument, Prec::PREFIX, flags);
+  expr(u->argument, Prec::Prefix, flags);
 }
 
 // `++a`, `a++`, `--a` and `a--`.
@@ -688,9 +688,9 @@ void Printer::update_expr(const Node* n, unsigned flags) {
   const std::string_view op = u->op == UpdateOp::Increment ? "++" : "--";
   if (u->prefix) {
     punct(op);
-    expr(u->argument, Prec::PREFIX, flags);
+    expr(u->argument, Prec::Prefix, flags);
   } else {
-    expr(u->argument, Prec::POSTFIX, flags);
+    expr(u->argument, Prec::Postfix, flags);
     punct(op);
   }
 }
@@ -704,10 +704,10 @@ void Printer::yield_expr(const Node* n, unsigned flags) {
     space();
     if (has_line_comment_at(y->argument->span.start)) {
       punct("(");
-      expr(y->argument, Prec::LOWEST);
+      expr(y->argument, Prec::Lowest);
       punct(")");
     } else {
-      expr(y->argument, Prec::ASSIGN, flags);
+      expr(y->argument, Prec::Assign, flags);
     }
   }
 }
@@ -721,26 +721,26 @@ void Printer::assign_expr(const Node* n, unsigned flags) {
       a->left->kind == NodeKind::Ident) {
     pattern(a->left);
   } else {
-    expr(a->left, Prec::POSTFIX, flags);
+    expr(a->left, Prec::Postfix, flags);
   }
   space();
   punct(assign_op_text(a->op));
   space();
-  expr(a->right, Prec::ASSIGN, flags);
+  expr(a->right, Prec::Assign, flags);
 }
 
 // `test ? a : b`.
 void Printer::conditional_expr(const Node* n, unsigned flags) {
   const auto* c = n->as<ConditionalExpr>();
-  expr(c->test, Prec::NULLISH, flags);
+  expr(c->test, Prec::Nullish, flags);
   space();
   punct("?");
   space();
-  expr(c->consequent, Prec::ASSIGN);
+  expr(c->consequent, Prec::Assign);
   space();
   punct(":");
   space();
-  expr(c->alternate, Prec::ASSIGN, flags);
+  expr(c->alternate, Prec::Assign, flags);
 }
 
 // `a, b, c`.
@@ -752,7 +752,7 @@ void Printer::sequence_expr(const Node* n, unsigned flags) {
       space();
     }
     first = false;
-    expr(e, Prec::ASSIGN, flags);
+    expr(e, Prec::Assign, flags);
   }
 }
 
@@ -761,7 +761,7 @@ void Printer::call_expr(const Node* n) {
   const auto* c = n->as<CallExpr>();
   need(c->callee, "callee", c);
   if (c->callee == nullptr) return;
-  expr_lhs(c->callee, Prec::CALL);
+  expr_lhs(c->callee, Prec::Call);
   if (c->optional) punct("?.");
   type_args(c->type_args);
   arguments(c->arguments, c->span);
@@ -770,7 +770,7 @@ void Printer::call_expr(const Node* n) {
 // A tagged template.
 void Printer::tagged_template(const Node* n) {
   const auto* t = n->as<TaggedTemplate>();
-  expr_lhs(t->tag, Prec::MEMBER);
+  expr_lhs(t->tag, Prec::Member);
   type_args(t->type_args);
   need(t->quasi, "template", t);
   if (t->quasi != nullptr) {
@@ -797,7 +797,7 @@ void Printer::as_or_satisfies_expr(const Node* n, unsigned flags) {
   const bool as = n->kind == NodeKind::TsAsExpr;
   const Node* e = as ? n->as<TsAsExpr>()->expr : n->as<TsSatisfiesExpr>()->expr;
   const Node* t = as ? n->as<TsAsExpr>()->type : n->as<TsSatisfiesExpr>()->type;
-  expr(e, Prec::RELATIONAL, flags);
+  expr(e, Prec::Relational, flags);
   space();
   keyword(as ? "as" : "satisfies", e->span.end, ")");
   space();
@@ -817,7 +817,7 @@ void Printer::array_literal(const Node* n) {
       if (n->kind == NodeKind::ArrayPattern) {
         pattern(e);
       } else {
-        expr(e, Prec::ASSIGN);
+        expr(e, Prec::Assign);
       }
     }
     if (i + 1 < elems.size() || e == nullptr) punct(",");
@@ -865,7 +865,7 @@ void Printer::object_literal(const Node* n) {
     } else if (e->kind == NodeKind::Property) {
       property(*e->as<Property>(), false);
     } else {
-      expr(e, Prec::ASSIGN);
+      expr(e, Prec::Assign);
     }
     if (i + 1 < props.size()) {
       punct(",");
@@ -894,13 +894,13 @@ void Printer::binary_expr(const Node* n, unsigned flags) {
   const Prec p = prec_of(n);
   Prec lmin = p, rmin = next(p);
   if (b->op == BinaryOp::Exp) {
-    lmin = Prec::POSTFIX;  // `-a ** b` is not allowed
-    rmin = Prec::EXPONENT;
+    lmin = Prec::Postfix;  // `-a ** b` is not allowed
+    rmin = Prec::Exponent;
   }
   if (b->op == BinaryOp::Nullish) {
     // `??` does not mix with `||` and `&&` without parentheses.
-    if (is_logical(b->left)) lmin = Prec::BIT_OR;
-    if (is_logical(b->right)) rmin = Prec::BIT_OR;
+    if (is_logical(b->left)) lmin = Prec::BitOr;
+    if (is_logical(b->right)) rmin = Prec::BitOr;
   }
   if ((b->op == BinaryOp::Gt || b->op == BinaryOp::GtEq || b->op == BinaryOp::Shr ||
        b->op == BinaryOp::UShr) &&
@@ -910,7 +910,7 @@ void Printer::binary_expr(const Node* n, unsigned flags) {
     lmin = next(p);
   }
   if (b->left->kind == NodeKind::PrivateName) {
-    expr(b->left, Prec::PRIMARY);
+    expr(b->left, Prec::Primary);
   } else {
     expr(b->left, lmin, flags);
   }
@@ -941,10 +941,10 @@ void Printer::member_expr(const Node* n) {
   }
   if (paren_number) {
     punct("(");
-    expr(obj, Prec::LOWEST);
+    expr(obj, Prec::Lowest);
     punct(")");
   } else {
-    expr_lhs(obj, Prec::CALL);
+    expr_lhs(obj, Prec::Call);
   }
   if (m->optional) {
     punct("?.");
@@ -953,7 +953,7 @@ void Printer::member_expr(const Node* n) {
   }
   if (m->computed) {
     punct("[");
-    expr(m->property, Prec::LOWEST);
+    expr(m->property, Prec::Lowest);
     punct("]");
   } else {
     mark(m->property->span.start);
@@ -974,9 +974,9 @@ void Printer::new_expr(const Node* n) {
   need(e->callee, "callee", e);
   if (e->callee == nullptr) return;
   if (has_call_in_chain(e->callee)) {
-    expr(e->callee, Prec::PRIMARY);
+    expr(e->callee, Prec::Primary);
   } else {
-    expr(e->callee, Prec::MEMBER);
+    expr(e->callee, Prec::Member);
   }
   type_args(e->type_args);
   if (e->has_arguments || !e->arguments.empty()) arguments(e->arguments, e->span);
@@ -994,11 +994,11 @@ void Printer::import_call(const Node* n) {
     word("defer");
   }
   punct("(");
-  expr(i->source, Prec::ASSIGN);
+  expr(i->source, Prec::Assign);
   if (i->options != nullptr) {
     punct(",");
     space();
-    expr(i->options, Prec::ASSIGN);
+    expr(i->options, Prec::Assign);
   }
   punct(")");
 }
@@ -1035,7 +1035,7 @@ void Printer::arguments(const NodeList& args, Span owner) {
       space();
     }
     first = false;
-    expr(a, Prec::ASSIGN);
+    expr(a, Prec::Assign);
   }
   if (owner.has_position()) comments_in(owner.start, owner.end - 1, false);
   punct(")");
@@ -1083,7 +1083,7 @@ void Printer::template_lit(const TemplateLit& t, bool tagged) {
     }
     if (i < t.exprs.size()) {
       text("${");
-      expr(t.exprs[i], Prec::LOWEST);
+      expr(t.exprs[i], Prec::Lowest);
       text("}");
     }
   }
@@ -1097,7 +1097,7 @@ void Printer::object_key(const Node* key, bool computed) {
   }
   if (computed) {
     punct("[");
-    expr(key, Prec::ASSIGN);
+    expr(key, Prec::Assign);
     punct("]");
     return;
   }
@@ -1136,7 +1136,7 @@ void Printer::object_key(const Node* key, bool computed) {
           TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType, TsTypePredicate,
           TsPropertySignature, TsMethodSignature, TsCallSignature, TsConstructSignature,
           TsIndexSignature, TsExprWithTypeArgs, Invalid)
-      expr(key, Prec::PRIMARY);
+      expr(key, Prec::Primary);
   }
   trailing_comments(key);
 }
@@ -1168,7 +1168,7 @@ void Printer::property(const Property& p, bool in_pattern) {
       if (in_pattern || v->kind == NodeKind::AssignPattern) {
         pattern(v);
       } else {
-        expr(v, Prec::ASSIGN);
+        expr(v, Prec::Assign);
       }
       return;
     }
@@ -1179,7 +1179,7 @@ void Printer::property(const Property& p, bool in_pattern) {
   if (in_pattern) {
     pattern(p.value);
   } else {
-    expr(p.value, Prec::ASSIGN);
+    expr(p.value, Prec::Assign);
   }
 }
 
@@ -1206,7 +1206,7 @@ void Printer::pattern(const Node* n) {
       space();
       punct("=");
       space();
-      expr(a->right, Prec::ASSIGN);
+      expr(a->right, Prec::Assign);
       trailing_comments(n);
       return;
     }
@@ -1219,7 +1219,7 @@ void Printer::pattern(const Node* n) {
       return;
     case NodeKind::ObjectPattern:
     case NodeKind::ArrayPattern:
-      expr(n, Prec::PRIMARY);
+      expr(n, Prec::Primary);
       return;
       VARLO_JS_CASES(
           Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
@@ -1247,7 +1247,7 @@ void Printer::pattern(const Node* n) {
           TsMethodSignature, TsCallSignature, TsConstructSignature, TsIndexSignature,
           TsExprWithTypeArgs, Invalid)
       // Member expressions and other assignment targets.
-      expr(n, Prec::POSTFIX);
+      expr(n, Prec::Postfix);
   }
 }
 
@@ -1288,7 +1288,7 @@ void Printer::param(const Node* n) {
     space();
     punct("=");
     space();
-    expr(a->right, Prec::ASSIGN);
+    expr(a->right, Prec::Assign);
   } else {
     pattern(pat);
     if (p->optional) punct("?");

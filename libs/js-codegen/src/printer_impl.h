@@ -46,39 +46,39 @@ class HeadWords {
 
 // Binding strength of expressions, weakest first.
 enum class Prec : std::uint8_t {
-  LOWEST,
-  COMMA,
-  YIELD,  // yield, arrow functions, assignment
-  ASSIGN = YIELD,
-  CONDITIONAL,
-  NULLISH,
-  LOGICAL_OR,
-  LOGICAL_AND,
-  BIT_OR,
-  BIT_XOR,
-  BIT_AND,
-  EQUALITY,
-  RELATIONAL,
-  SHIFT,
-  ADDITIVE,
-  MULTIPLICATIVE,
-  EXPONENT,
-  PREFIX,
-  POSTFIX,
-  NEW,   // `new X` without arguments
-  CALL,  // calls, and members of calls
-  MEMBER,
-  PRIMARY,
+  Lowest,
+  Comma,
+  Yield,  // yield, arrow functions, assignment
+  Assign = Yield,
+  Conditional,
+  Nullish,
+  LogicalOr,
+  LogicalAnd,
+  BitOr,
+  BitXor,
+  BitAnd,
+  Equality,
+  Relational,
+  Shift,
+  Additive,
+  Multiplicative,
+  Exponent,
+  Prefix,
+  Postfix,
+  New,   // `new X` without arguments
+  Call,  // calls, and members of calls
+  Member,
+  Primary,
 };
 
 // Binding strength of TypeScript types, weakest first.
 enum class TypePrec : std::uint8_t {
-  LOWEST,  // function, constructor and conditional types
-  UNION,
-  INTERSECTION,
-  OPERATOR,  // keyof, unique, readonly, infer
-  POSTFIX,   // T[], T[K]
-  PRIMARY,
+  Lowest,  // function, constructor and conditional types
+  Union,
+  Intersection,
+  Operator,  // keyof, unique, readonly, infer
+  Postfix,   // T[], T[K]
+  Primary,
 };
 
 // Grammar restrictions that hold for the expression being printed.
@@ -251,7 +251,7 @@ class Printer {
   void jsx_inner(const Node* n);
   void jsx_name(const Node* n);
   void jsx_child(const Node* c);
-  void type(const Node* n, TypePrec min = TypePrec::LOWEST);
+  void type(const Node* n, TypePrec min = TypePrec::Lowest);
   void type_inner(const Node* n, TypePrec min);
   // Types with a printer of their own.
   void conditional_type(const Node* n);

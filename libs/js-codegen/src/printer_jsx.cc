@@ -96,7 +96,7 @@ void Printer::jsx_child(const Node* c) {
       mark(c->span.start);
       punct("{");
       punct("...");
-      expr(c->as<JSXSpreadChild>()->expr, Prec::ASSIGN);
+      expr(c->as<JSXSpreadChild>()->expr, Prec::Assign);
       punct("}");
       return;
     case NodeKind::JSXElement:
@@ -130,7 +130,7 @@ void Printer::jsx_child(const Node* c) {
           TsExprWithTypeArgs, Invalid)
       // An expression put among the children by a pass.
       punct("{");
-      expr(c, Prec::ASSIGN);
+      expr(c, Prec::Assign);
       punct("}");
   }
 }
@@ -153,7 +153,7 @@ void Printer::jsx_inner(const Node* n) {
         if (a->kind == NodeKind::JSXSpreadAttribute) {
           punct("{");
           punct("...");
-          expr(a->as<JSXSpreadAttribute>()->argument, Prec::ASSIGN);
+          expr(a->as<JSXSpreadAttribute>()->argument, Prec::Assign);
           punct("}");
           continue;
         }
@@ -177,7 +177,7 @@ void Printer::jsx_inner(const Node* n) {
           jsx(v);
         } else {
           punct("{");
-          expr(v, Prec::ASSIGN);
+          expr(v, Prec::Assign);
           punct("}");
         }
       }
@@ -214,7 +214,7 @@ void Printer::jsx_inner(const Node* n) {
       mark(c->span.start);
       punct("{");
       if (c->expr != nullptr && c->expr->kind != NodeKind::JSXEmptyExpr) {
-        expr(c->expr, Prec::ASSIGN);
+        expr(c->expr, Prec::Assign);
       }
       if (c->span.has_position()) comments_in(c->span.start, c->span.end - 1, false);
       if (pending_newline_) newline();

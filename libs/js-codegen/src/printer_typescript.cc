@@ -36,17 +36,17 @@ TypePrec type_prec(const Node* n) {
     case NodeKind::TsFunctionType:
     case NodeKind::TsConstructorType:
     case NodeKind::TsConditionalType:
-      return TypePrec::LOWEST;
+      return TypePrec::Lowest;
     case NodeKind::TsUnionType:
-      return TypePrec::UNION;
+      return TypePrec::Union;
     case NodeKind::TsIntersectionType:
-      return TypePrec::INTERSECTION;
+      return TypePrec::Intersection;
     case NodeKind::TsTypeOperator:
     case NodeKind::TsInferType:
-      return TypePrec::OPERATOR;
+      return TypePrec::Operator;
     case NodeKind::TsArrayType:
     case NodeKind::TsIndexedAccessType:
-      return TypePrec::POSTFIX;
+      return TypePrec::Postfix;
       VARLO_JS_CASES(
           Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt, LabeledStmt,
           BreakStmt, ContinueStmt, IfStmt, SwitchStmt, SwitchCase, ThrowStmt, TryStmt, CatchClause,
@@ -71,9 +71,9 @@ TypePrec type_prec(const Node* n) {
           TsMappedType, TsLiteralType, TsTemplateLiteralType, TsTypeQuery, TsImportType,
           TsTypePredicate, TsPropertySignature, TsMethodSignature, TsCallSignature,
           TsConstructSignature, TsIndexSignature, TsExprWithTypeArgs, Invalid)
-      return TypePrec::PRIMARY;
+      return TypePrec::Primary;
   }
-  return TypePrec::PRIMARY;
+  return TypePrec::Primary;
 }
 
 TypePrec next(TypePrec p) {
@@ -131,7 +131,7 @@ void Printer::type_params(const Node* n, bool arrow) {
     if (tp->modifiers & MOD_OUT) head_word("out", head);
     if (tp->modifiers & (MOD_CONST | MOD_IN | MOD_OUT)) space();
     need(tp->name, "name", tp);
-    if (tp->name != nullptr) expr(tp->name, Prec::PRIMARY);
+    if (tp->name != nullptr) expr(tp->name, Prec::Primary);
     if (tp->constraint != nullptr) {
       space();
       keyword("extends", tp->name != nullptr ? tp->name->span.end : NO_POSITION);
@@ -155,7 +155,7 @@ void Printer::type_args(const Node* n) {
   const auto* a = n->as<TsTypeArgs>();
   mark(a->span.start);
   punct("<");
-  type_list(a->params, ",", TypePrec::LOWEST);
+  type_list(a->params, ",", TypePrec::Lowest);
   punct(">");
 }
 
@@ -320,13 +320,13 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       type_name(n);
       break;
     case NodeKind::TsArrayType:
-      type(n->as<TsArrayType>()->elem, TypePrec::POSTFIX);
+      type(n->as<TsArrayType>()->elem, TypePrec::Postfix);
       punct("[");
       punct("]");
       break;
     case NodeKind::TsIndexedAccessType: {
       const auto* t = n->as<TsIndexedAccessType>();
-      type(t->object, TypePrec::POSTFIX);
+      type(t->object, TypePrec::Postfix);
       punct("[");
       type(t->index);
       punct("]");
@@ -334,14 +334,14 @@ void Printer::type_inner(const Node* n, TypePrec min) {
     }
     case NodeKind::TsTupleType:
       punct("[");
-      type_list(n->as<TsTupleType>()->elems, ",", TypePrec::LOWEST);
+      type_list(n->as<TsTupleType>()->elems, ",", TypePrec::Lowest);
       punct("]");
       break;
     case NodeKind::TsNamedTupleMember: {
       const auto* m = n->as<TsNamedTupleMember>();
       if (m->rest) punct("...");
       need(m->label, "label", m);
-      if (m->label != nullptr) expr(m->label, Prec::PRIMARY);
+      if (m->label != nullptr) expr(m->label, Prec::Primary);
       if (m->optional) punct("?");
       punct(":");
       space();
@@ -349,18 +349,18 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       break;
     }
     case NodeKind::TsOptionalType:
-      type(n->as<TsOptionalType>()->type, TypePrec::POSTFIX);
+      type(n->as<TsOptionalType>()->type, TypePrec::Postfix);
       punct("?");
       break;
     case NodeKind::TsRestType:
       punct("...");
-      type(n->as<TsRestType>()->type, TypePrec::POSTFIX);
+      type(n->as<TsRestType>()->type, TypePrec::Postfix);
       break;
     case NodeKind::TsUnionType:
-      type_list(n->as<TsUnionType>()->types, "|", next(TypePrec::UNION));
+      type_list(n->as<TsUnionType>()->types, "|", next(TypePrec::Union));
       break;
     case NodeKind::TsIntersectionType:
-      type_list(n->as<TsIntersectionType>()->types, "&", next(TypePrec::INTERSECTION));
+      type_list(n->as<TsIntersectionType>()->types, "&", next(TypePrec::Intersection));
       break;
     case NodeKind::TsConditionalType:
       conditional_type(n);
@@ -394,7 +394,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
       const auto* t = n->as<TsTypeOperator>();
       word(t->op == TsTypeOp::KeyOf ? "keyof" : t->op == TsTypeOp::Unique ? "unique" : "readonly");
       space();
-      type(t->type, TypePrec::OPERATOR);
+      type(t->type, TypePrec::Operator);
       break;
     }
     case NodeKind::TsMappedType:
@@ -422,7 +422,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
         if (e->expr->kind == NodeKind::TsQualifiedName) {
           type_name(e->expr);
         } else {
-          expr_lhs(e->expr, Prec::CALL);
+          expr_lhs(e->expr, Prec::Call);
         }
       }
       type_args(e->type_args);
@@ -436,7 +436,7 @@ void Printer::type_inner(const Node* n, TypePrec min) {
     case NodeKind::NullLit:
     case NodeKind::UnaryExpr:
     case NodeKind::Ident:
-      expr(n, Prec::LOWEST);
+      expr(n, Prec::Lowest);
       break;
     case NodeKind::TemplateLit:
       template_lit(*n->as<TemplateLit>(), true);
@@ -470,11 +470,11 @@ void Printer::type_inner(const Node* n, TypePrec min) {
 // `check extends test ? a : b`.
 void Printer::conditional_type(const Node* n) {
   const auto* c = n->as<TsConditionalType>();
-  type(c->check, next(TypePrec::LOWEST));
+  type(c->check, next(TypePrec::Lowest));
   space();
   keyword("extends", c->check->span.end, ")");
   space();
-  type(c->extends, next(TypePrec::LOWEST));
+  type(c->extends, next(TypePrec::Lowest));
   space();
   punct("?");
   space();
@@ -493,12 +493,12 @@ void Printer::infer_type(const Node* n) {
   need(t->type_param, "type parameter", t);
   if (t->type_param == nullptr) return;
   const auto* tp = t->type_param->as<TsTypeParam>();
-  expr(tp->name, Prec::PRIMARY);
+  expr(tp->name, Prec::Primary);
   if (tp->constraint != nullptr) {
     space();
     keyword("extends", tp->name->span.end);
     space();
-    type(tp->constraint, next(TypePrec::LOWEST));
+    type(tp->constraint, next(TypePrec::Lowest));
   }
 }
 
@@ -521,7 +521,7 @@ void Printer::mapped_type(const Node* n) {
   Pos after_constraint = NO_POSITION;
   if (m->type_param != nullptr) {
     const auto* tp = m->type_param->as<TsTypeParam>();
-    expr(tp->name, Prec::PRIMARY);
+    expr(tp->name, Prec::Primary);
     space();
     keyword("in", tp->name->span.end);
     space();
@@ -557,7 +557,7 @@ void Printer::literal_type(const Node* n) {
   if (lit->kind == NodeKind::TemplateLit) {
     template_lit(*lit->as<TemplateLit>(), true);
   } else {
-    expr(lit, Prec::LOWEST);
+    expr(lit, Prec::Lowest);
   }
 }
 
@@ -601,7 +601,7 @@ void Printer::import_type(const Node* n) {
   if (i->options != nullptr) {
     punct(",");
     space();
-    expr(i->options, Prec::ASSIGN);
+    expr(i->options, Prec::Assign);
   }
   punct(")");
   if (i->qualifier != nullptr) {
@@ -623,7 +623,7 @@ void Printer::type_predicate(const Node* n) {
     if (p->param_name->kind == NodeKind::TsThisType) {
       word("this");
     } else {
-      expr(p->param_name, Prec::PRIMARY);
+      expr(p->param_name, Prec::Primary);
     }
   }
   if (p->type != nullptr) {
@@ -657,7 +657,7 @@ void Printer::type_name(const Node* n) {
         word("this");
         return;
       case NodeKind::MemberExpr:
-        expr(leaf, Prec::CALL);
+        expr(leaf, Prec::Call);
         return;
         VARLO_JS_CASES(
             Program, ExprStmt, BlockStmt, EmptyStmt, DebuggerStmt, WithStmt, ReturnStmt,
@@ -705,7 +705,7 @@ bool Printer::ts_declaration(const Node* n) {
       head_word("type", head);
       space();
       need(d->id, "name", d);
-      if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+      if (d->id != nullptr) expr(d->id, Prec::Primary);
       type_params(d->type_params);
       space();
       punct("=");
@@ -728,7 +728,7 @@ bool Printer::ts_declaration(const Node* n) {
       space();
       punct("=");
       space();
-      expr(n->as<TsExportAssignment>()->expr, Prec::ASSIGN);
+      expr(n->as<TsExportAssignment>()->expr, Prec::Assign);
       semicolon();
       return true;
     case NodeKind::TsNamespaceExport: {
@@ -739,7 +739,7 @@ bool Printer::ts_declaration(const Node* n) {
       space();
       head_word("namespace", head);
       space();
-      expr(n->as<TsNamespaceExport>()->id, Prec::PRIMARY);
+      expr(n->as<TsNamespaceExport>()->id, Prec::Primary);
       semicolon();
       return true;
     }
@@ -780,7 +780,7 @@ void Printer::interface_declaration(const Node* n) {
   head_word("interface", head);
   if (d->id != nullptr) {
     space();
-    expr(d->id, Prec::PRIMARY);
+    expr(d->id, Prec::Primary);
   }
   type_params(d->type_params);
   if (!d->extends.empty()) {
@@ -789,7 +789,7 @@ void Printer::interface_declaration(const Node* n) {
                        : d->id != nullptr        ? d->id->span.end
                                                  : NO_POSITION);
     space();
-    type_list(d->extends, ",", TypePrec::LOWEST);
+    type_list(d->extends, ",", TypePrec::Lowest);
   }
   space();
   need(d->body, "body", d);
@@ -808,7 +808,7 @@ void Printer::enum_declaration(const Node* n) {
   head_word("enum", head);
   space();
   need(d->id, "name", d);
-  if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+  if (d->id != nullptr) expr(d->id, Prec::Primary);
   space();
   punct("{");
   if (d->members.empty()) {
@@ -826,12 +826,12 @@ void Printer::enum_declaration(const Node* n) {
     leading_comments(m, true);
     mark(m->span.start);
     need(m->id, "name", m);
-    if (m->id != nullptr) expr(m->id, Prec::PRIMARY);
+    if (m->id != nullptr) expr(m->id, Prec::Primary);
     if (m->init != nullptr) {
       space();
       punct("=");
       space();
-      expr(m->init, Prec::ASSIGN);
+      expr(m->init, Prec::Assign);
     }
     if (i + 1 < d->members.size()) {
       punct(",");
@@ -856,14 +856,14 @@ void Printer::module_declaration(const Node* n) {
     head_word(d->module_kind == TsModuleKind::Module ? "module" : "namespace", head);
     space();
     need(d->id, "name", d);
-    if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+    if (d->id != nullptr) expr(d->id, Prec::Primary);
   }
   const Node* body = d->body;
   // `namespace A.B {}` nests B in A.
   while (body != nullptr && body->kind == NodeKind::TsModuleDecl) {
     const auto* inner = body->as<TsModuleDecl>();
     punct(".");
-    expr(inner->id, Prec::PRIMARY);
+    expr(inner->id, Prec::Primary);
     body = inner->body;
   }
   if (body == nullptr) {
@@ -892,7 +892,7 @@ void Printer::import_equals(const Node* n) {
     space();
   }
   need(d->id, "name", d);
-  if (d->id != nullptr) expr(d->id, Prec::PRIMARY);
+  if (d->id != nullptr) expr(d->id, Prec::Primary);
   space();
   punct("=");
   space();
@@ -902,7 +902,7 @@ void Printer::import_equals(const Node* n) {
       mark(d->module_ref->span.start);
       word("require");
       punct("(");
-      expr(d->module_ref->as<TsExternalModuleRef>()->expr, Prec::ASSIGN);
+      expr(d->module_ref->as<TsExternalModuleRef>()->expr, Prec::Assign);
       punct(")");
     } else {
       type_name(d->module_ref);

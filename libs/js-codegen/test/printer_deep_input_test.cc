@@ -104,15 +104,15 @@ TEST(PrinterDeepInput, OutputGrowsLinearlyWithNestingDepth) {
     std::string open, middle, close;
     std::string prefix = "";
   } cases[] = {
-      {"objects", SourceType::JS, "{a:", "1", "}", "x = "},
-      {"blocks", SourceType::JS, "{", "", "}"},
-      {"functions", SourceType::JS, "function f() {", "", "}"},
-      {"arrows", SourceType::JS, "() => {", "", "}", "x = "},
-      {"namespaces", SourceType::TS, "namespace a {", "", "}"},
-      {"if blocks", SourceType::JS, "if (a) {", "b();", "}"},
-      {"object methods", SourceType::JS, "{a() { return {b:", "1", "}; }}", "x = "},
-      {"type literals", SourceType::TS, "{a:", "B", "}", "let x: "},
-      {"switches", SourceType::JS, "switch (a) { case 1: ", "", "}"},
+      {"objects", SourceType::Js, "{a:", "1", "}", "x = "},
+      {"blocks", SourceType::Js, "{", "", "}"},
+      {"functions", SourceType::Js, "function f() {", "", "}"},
+      {"arrows", SourceType::Js, "() => {", "", "}", "x = "},
+      {"namespaces", SourceType::Ts, "namespace a {", "", "}"},
+      {"if blocks", SourceType::Js, "if (a) {", "b();", "}"},
+      {"object methods", SourceType::Js, "{a() { return {b:", "1", "}; }}", "x = "},
+      {"type literals", SourceType::Ts, "{a:", "B", "}", "let x: "},
+      {"switches", SourceType::Js, "switch (a) { case 1: ", "", "}"},
   };
   for (const Case& c : cases) {
     const std::string small = c.prefix + nested(c.open, c.middle, c.close, 2000);
@@ -131,11 +131,11 @@ TEST(PrinterDeepInput, OutputGrowsLinearlyWithNestingDepth) {
 
 TEST(PrinterDeepInput, DeepObjectsGoOnOneLineAndStillParseBack) {
   const std::string text = "x = " + nested("{a: 1, b:", "{}", "}", 3000) + ";";
-  const Printed p = print(text, SourceType::JS);
+  const Printed p = print(text, SourceType::Js);
   ASSERT_EQ(p.error, "");
   EXPECT_LE(p.code.size(), 2 * text.size());
   EXPECT_LE(std::count(p.code.begin(), p.code.end(), '\n'), 64);
-  const Printed again = print(p.code, SourceType::JS);
+  const Printed again = print(p.code, SourceType::Js);
   ASSERT_EQ(again.error, "");
   EXPECT_EQ(again.code, p.code);
   expect_mappings_inside(p);
@@ -151,17 +151,17 @@ TEST(PrinterDeepInput, LongNameChainsPrintWithoutRecursion) {
     SourceType type;
     std::string text;
   } cases[] = {
-      {SourceType::JSX, "x = <" + chain + " />;"},
-      {SourceType::JSX, "x = <" + chain + "></" + chain + ">;"},
-      {SourceType::TS, "let x: " + chain + ";"},
-      {SourceType::TS, "let x: typeof " + chain + ";"},
-      {SourceType::TS, "import x = " + chain + ";"},
-      {SourceType::TS, "export import x = " + chain + ";"},
-      {SourceType::TS, "interface I extends " + chain + " {}"},
-      {SourceType::TS, "class C implements " + chain + " {}"},
-      {SourceType::TS, "f<" + chain + ">();"},
-      {SourceType::TS, "let x: import(\"m\")" + import_chain + ";"},
-      {SourceType::TS, "let x: typeof import(\"m\")" + import_chain + ";"},
+      {SourceType::Jsx, "x = <" + chain + " />;"},
+      {SourceType::Jsx, "x = <" + chain + "></" + chain + ">;"},
+      {SourceType::Ts, "let x: " + chain + ";"},
+      {SourceType::Ts, "let x: typeof " + chain + ";"},
+      {SourceType::Ts, "import x = " + chain + ";"},
+      {SourceType::Ts, "export import x = " + chain + ";"},
+      {SourceType::Ts, "interface I extends " + chain + " {}"},
+      {SourceType::Ts, "class C implements " + chain + " {}"},
+      {SourceType::Ts, "f<" + chain + ">();"},
+      {SourceType::Ts, "let x: import(\"m\")" + import_chain + ";"},
+      {SourceType::Ts, "let x: typeof import(\"m\")" + import_chain + ";"},
   };
   for (const Case& c : cases) {
     const Printed p = print_on_small_stack(c.text, c.type);

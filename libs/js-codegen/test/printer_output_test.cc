@@ -9,7 +9,7 @@
 namespace varlo::js {
 namespace {
 
-std::string reprint(std::string_view text, SourceType type = SourceType::JS,
+std::string reprint(std::string_view text, SourceType type = SourceType::Js,
                     bool declaration_file = false) {
   SourceRegistry reg;
   auto file = reg.add("/p/in.js", SourceNameKind::RealPath, std::string(text));
@@ -79,7 +79,7 @@ const o = {
 f(/* empty */);
 const el = <div>{/* inside */}</div>;
 )";
-  EXPECT_EQ(reprint(input, SourceType::JSX), R"(class A {
+  EXPECT_EQ(reprint(input, SourceType::Jsx), R"(class A {
     // field
     x = 1; // one
     /** method */
@@ -110,7 +110,7 @@ enum E { A, // a
 abstract class C<T> implements I { private readonly x?: T; abstract m(): void }
 type M = { readonly [K in keyof T]-?: T[K] };
 )";
-  EXPECT_EQ(reprint(input, SourceType::TS), R"(declare module "m" {
+  EXPECT_EQ(reprint(input, SourceType::Ts), R"(declare module "m" {
     export function f(): void;
 }
 namespace A.B {
@@ -145,7 +145,7 @@ TEST(PrinterOutput, TypeListAnglesNeverFormShiftTokens) {
        "class K extends B< <T>() => T> implements I<J<U> > {}\n"},
       {"x = a << b >> c >>> d; y <<= 1; z >>= 2", "x = a << b >> c >>> d;\ny <<= 1;\nz >>= 2;\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(reprint(c.in, SourceType::TS), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(reprint(c.in, SourceType::Ts), c.out) << c.in;
 }
 
 // Decorators print where they stood: class and member decorators on lines of their own, those
@@ -157,18 +157,18 @@ TEST(PrinterOutput, DecoratorsKeepTheirPlace) {
     const char* out;
   } cases[] = {
       {"@a @b.c.d() @(e ? f : g) class A { @h m() {} @i.j static x = 1; @k accessor #y; }",
-       SourceType::JS,
+       SourceType::Js,
        "@a\n@b.c.d()\n@(e ? f : g)\nclass A {\n    @h\n    m() {}\n    @i.j\n    static x = 1;\n"
        "    @k\n    accessor #y;\n}\n"},
-      {"@dec export class B {}", SourceType::JS, "@dec\nexport class B {}\n"},
-      {"export @dec class C {}", SourceType::JS, "export @dec class C {}\n"},
-      {"@dec export default class {}", SourceType::JS, "@dec\nexport default class {}\n"},
-      {"export default @dec class {}", SourceType::JS, "export default @dec class {}\n"},
-      {"x = @dec() class {};", SourceType::JS, "x = @dec() class {};\n"},
-      {"class D { constructor(@Inject(T) private t: T, @a @b() u) {} }", SourceType::TS,
+      {"@dec export class B {}", SourceType::Js, "@dec\nexport class B {}\n"},
+      {"export @dec class C {}", SourceType::Js, "export @dec class C {}\n"},
+      {"@dec export default class {}", SourceType::Js, "@dec\nexport default class {}\n"},
+      {"export default @dec class {}", SourceType::Js, "export default @dec class {}\n"},
+      {"x = @dec() class {};", SourceType::Js, "x = @dec() class {};\n"},
+      {"class D { constructor(@Inject(T) private t: T, @a @b() u) {} }", SourceType::Ts,
        "class D {\n    constructor(@Inject(T) private t: T, @a @b() u) {}\n}\n"},
       {"@Component<P>({ s: 1 }) abstract class E { @Input() declare name?: string; }",
-       SourceType::TS,
+       SourceType::Ts,
        "@Component<P>({\n    s: 1\n})\nabstract class E {\n    @Input()\n    declare name?: "
        "string;\n}\n"},
   };
@@ -179,7 +179,7 @@ TEST(PrinterOutput, DecoratorsKeepTheirPlace) {
 TEST(PrinterOutput, DeclarationFileDefaultExportHasNoDeclare) {
   EXPECT_EQ(reprint("export default function (): { a: 1 };\nexport default class {}\n"
                     "export function f(): void;",
-                    SourceType::TS, true),
+                    SourceType::Ts, true),
             "export default function(): {\n    a: 1;\n};\nexport default class {}\n"
             "export declare function f(): void;\n");
 }
@@ -188,7 +188,7 @@ TEST(PrinterOutput, MappingsPointAtNodeStarts) {
   SourceRegistry reg;
   auto file = *reg.add("/p/in.js", SourceNameKind::RealPath, "let  a =\n  b;");
   AstContext cx;
-  auto program = parse_program(*file, cx, ParseOptions::for_type(SourceType::JS));
+  auto program = parse_program(*file, cx, ParseOptions::for_type(SourceType::Js));
   ASSERT_TRUE(program);
   auto out = print_program(**program, reg, nullptr);
   ASSERT_TRUE(out);
@@ -220,7 +220,7 @@ TEST(PrinterOutput, RewrittenTreePrintsAndMapsOnlyInputCode) {
   auto file = *reg.add("/p/in.js", SourceNameKind::RealPath, text);
   AstContext cx;
   CommentStore comments;
-  auto parsed = parse_program(*file, cx, ParseOptions::for_type(SourceType::JS), &comments);
+  auto parsed = parse_program(*file, cx, ParseOptions::for_type(SourceType::Js), &comments);
   ASSERT_TRUE(parsed);
   Program* program = *parsed;
   ASSERT_EQ(program->body.size(), 4u);
@@ -234,7 +234,7 @@ TEST(PrinterOutput, RewrittenTreePrintsAndMapsOnlyInputCode) {
   first->init = obj;
   auto expansion = *reg.add_macro_expansion("(x) => x + 1");
   auto fn = parse_expression(expansion->text(), expansion->base(), cx,
-                             ParseOptions::for_type(SourceType::JS));
+                             ParseOptions::for_type(SourceType::Js));
   ASSERT_TRUE(fn);
   program->body[1]->as<VarDecl>()->declarations[0]->as<VarDeclarator>()->init = *fn;
 

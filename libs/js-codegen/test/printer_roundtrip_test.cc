@@ -94,13 +94,13 @@ struct Oracle {
 
 std::string_view lang_of(SourceType t) {
   switch (t) {
-    case SourceType::JS:
+    case SourceType::Js:
       return "js";
-    case SourceType::JSX:
+    case SourceType::Jsx:
       return "jsx";
-    case SourceType::TS:
+    case SourceType::Ts:
       return "ts";
-    case SourceType::TSX:
+    case SourceType::Tsx:
       return "tsx";
   }
   return "js";
@@ -154,123 +154,123 @@ TEST(PrinterRoundTrip, TrickySyntaxParsesBackToTheSameTree) {
     SourceType type;
     const char* text;
   } cases[] = {
-      {SourceType::JS, "a = (b, c); (function () {})(); (class {}).x; ({}).y; ({ a } = b);"},
-      {SourceType::JS, "x = a ** -b; y = (-a) ** b; z = (a ?? b) || c; w = a ?? (b && c);"},
-      {SourceType::JS, "new (f())(); new (a.b().c)(); new a.b.c(); (new X).y; new new X()();"},
-      {SourceType::JS, "for (var i = (a in b); i;) ; for (x of (a, b)) ; for ((let) of x) ;"},
-      {SourceType::JS, "for ((async) of x) ; for (let in x) ; for (let.x in y) ;"},
-      {SourceType::JS, "a = () => ({}); b = async (x) => await x; c = () => (1, 2);"},
-      {SourceType::JS, "label: for (;;) { if (a) continue label; else break label; }"},
+      {SourceType::Js, "a = (b, c); (function () {})(); (class {}).x; ({}).y; ({ a } = b);"},
+      {SourceType::Js, "x = a ** -b; y = (-a) ** b; z = (a ?? b) || c; w = a ?? (b && c);"},
+      {SourceType::Js, "new (f())(); new (a.b().c)(); new a.b.c(); (new X).y; new new X()();"},
+      {SourceType::Js, "for (var i = (a in b); i;) ; for (x of (a, b)) ; for ((let) of x) ;"},
+      {SourceType::Js, "for ((async) of x) ; for (let in x) ; for (let.x in y) ;"},
+      {SourceType::Js, "a = () => ({}); b = async (x) => await x; c = () => (1, 2);"},
+      {SourceType::Js, "label: for (;;) { if (a) continue label; else break label; }"},
       // A comparison before `>`, where TypeScript would see type arguments if a line break
       // (here forced by a line comment) or a parenthesis followed the `>`.
-      {SourceType::TS, "x = a < b // c\n > d; y = (a < b) > (c, d); z = a < b >> c >= (d);"},
-      {SourceType::JS, "if (a) { if (b) c(); } else d(); if (a) b(); else if (c) d(); else e();"},
-      {SourceType::JS, "1..toString(); 1.5.toFixed(); 0x10.toString(); 1e3.x; (1).y; 1n.z;"},
-      {SourceType::JS, "a?.b.c; (a?.b).c; a?.(); a?.[0]?.(1); (a?.b)();"},
-      {SourceType::JS, "x = `a${b}c${`d${e}`}`; y = tag`x\\ny${z}`; w = `line\\nbreak`;"},
-      {SourceType::JS,
+      {SourceType::Ts, "x = a < b // c\n > d; y = (a < b) > (c, d); z = a < b >> c >= (d);"},
+      {SourceType::Js, "if (a) { if (b) c(); } else d(); if (a) b(); else if (c) d(); else e();"},
+      {SourceType::Js, "1..toString(); 1.5.toFixed(); 0x10.toString(); 1e3.x; (1).y; 1n.z;"},
+      {SourceType::Js, "a?.b.c; (a?.b).c; a?.(); a?.[0]?.(1); (a?.b)();"},
+      {SourceType::Js, "x = `a${b}c${`d${e}`}`; y = tag`x\\ny${z}`; w = `line\\nbreak`;"},
+      {SourceType::Js,
        "class A extends (B, C) { static #x = 1; #y; get z() { return this.#x; } "
        "static { init(); } accessor w = 2; static async *gen() {} 'quoted'() {} "
        "[computed] = 3; #m() { return #x in this; } }"},
-      {SourceType::JS, "async function* f() { for await (const x of y) yield* x; yield; }"},
+      {SourceType::Js, "async function* f() { for await (const x of y) yield* x; yield; }"},
       // Decorators, standard and TypeScript's, in every position.
-      {SourceType::JS,
+      {SourceType::Js,
        "@a @b.c.d() @(e[0]) class A { @f m() {} @g.h static x = 1; @i accessor #y; "
        "@(j, k) get z() {} } x = @l class {}; export @m class B {} @n export default class {}"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "@Component({ selector: 'x' }) export class A { @Input() name: string; "
        "@HostListener('click', ['$event']) onClick(e) {} constructor(@Inject(T) private t: T, "
        "@Optional() @Self() readonly u?: U) { init(); } @a() static async *g() {} }"},
-      {SourceType::TS, "export default @dec<T>() abstract class {} @a.b<C>()() class D {}"},
-      {SourceType::JS, "var { a, b: [c, , d = 1, ...e], ...f } = g; [x, , ] = y; [, ] = z;"},
-      {SourceType::JS,
+      {SourceType::Ts, "export default @dec<T>() abstract class {} @a.b<C>()() class D {}"},
+      {SourceType::Js, "var { a, b: [c, , d = 1, ...e], ...f } = g; [x, , ] = y; [, ] = z;"},
+      {SourceType::Js,
        "import def, * as ns from 'm'; import { a as b, 'c d' as e } from 'n' "
        "with { type: 'json' }; export { b as 'x y' }; export * as q from 'm';"},
-      {SourceType::JS,
+      {SourceType::Js,
        "import x from 'm' assert { type: 'json' }; export default (function () {});"},
-      {SourceType::JS, "export default class {} "},
-      {SourceType::JS, "export default async function () {} export const v = import.meta.url;"},
-      {SourceType::JS, "a = b ? c : d ? e : f; g = (h ? i : j) ? k : l; m = n ? (o, p) : q;"},
-      {SourceType::JS,
+      {SourceType::Js, "export default class {} "},
+      {SourceType::Js, "export default async function () {} export const v = import.meta.url;"},
+      {SourceType::Js, "a = b ? c : d ? e : f; g = (h ? i : j) ? k : l; m = n ? (o, p) : q;"},
+      {SourceType::Js,
        "x = typeof typeof y; z = void 0; delete a[b]; w = - -v; u = + +t; s = - --r;"},
-      {SourceType::JS, "a = /re/g.test(b) / 2; c = d / /e/.source;"},
-      {SourceType::JS, "'use strict'; 'another'; x = 1; ('not a directive');"},
-      {SourceType::JS, "switch (x) { case 1: a(); case 2: { b(); } break; default: c(); }"},
-      {SourceType::JS, "try { a(); } catch { b(); } finally { c(); } try {} catch ({ e }) {}"},
-      {SourceType::JS, "do x(); while (y); do { z(); } while (w) v();"},
-      {SourceType::JS,
+      {SourceType::Js, "a = /re/g.test(b) / 2; c = d / /e/.source;"},
+      {SourceType::Js, "'use strict'; 'another'; x = 1; ('not a directive');"},
+      {SourceType::Js, "switch (x) { case 1: a(); case 2: { b(); } break; default: c(); }"},
+      {SourceType::Js, "try { a(); } catch { b(); } finally { c(); } try {} catch ({ e }) {}"},
+      {SourceType::Js, "do x(); while (y); do { z(); } while (w) v();"},
+      {SourceType::Js,
        "x = { get a() { return 1; }, set a(v) {}, async b() {}, *c() {}, "
        "async *d() {}, [e]: 1, 'f': 2, 3: 4, __proto__: null, g, ...h };"},
-      {SourceType::JS, "a = b => c => d; e = (f = 1, { g } = {}, ...h) => 0; i = async () => {};"},
-      {SourceType::JS,
+      {SourceType::Js, "a = b => c => d; e = (f = 1, { g } = {}, ...h) => 0; i = async () => {};"},
+      {SourceType::Js,
        "x = y || (z = 1); a ||= b; c &&= d; e ?"
        "?= f; g **= 2; h >>>= 1;"},
-      {SourceType::JS, "x = (a, b) => a; y = (async function () {}); z = async (a) => a;"},
-      {SourceType::JS,
+      {SourceType::Js, "x = (a, b) => a; y = (async function () {}); z = async (a) => a;"},
+      {SourceType::Js,
        "using_ = 1; { using res = get(); } async function f() { await using r = g(); }"},
-      {SourceType::JS,
+      {SourceType::Js,
        "x = import('m', { with: { type: 'json' } }); function f() { y = new.target; }"},
-      {SourceType::JS, "const s = '\\u2028 \\x41 \"q\" \\'';\nconst t = \"tab\\tend\";"},
-      {SourceType::JS, "#!/usr/bin/env node\n// leading\nrun(); /* trailing */\n"},
-      {SourceType::JSX,
+      {SourceType::Js, "const s = '\\u2028 \\x41 \"q\" \\'';\nconst t = \"tab\\tend\";"},
+      {SourceType::Js, "#!/usr/bin/env node\n// leading\nrun(); /* trailing */\n"},
+      {SourceType::Jsx,
        "x = <div a=\"1\" b={2} {...c}>text {d} <br /><></><A.B.C /><ns:tag "
        "ns:attr='v'/>{/* comment */}{...kids}</div>;"},
-      {SourceType::JSX, "z = cond ? <a /> : <b>&amp; &#123; x</b>;"},
-      {SourceType::JSX,
+      {SourceType::Jsx, "z = cond ? <a /> : <b>&amp; &#123; x</b>;"},
+      {SourceType::Jsx,
        "f = () => <div>\n  line one\n  {a && <b c={`t${d}`} e={<g />} />}\n  "
        "<>{' '}&nbsp;</>\n</div>; h = <this.x y='\\' z=\"a\nb\" />;"},
-      {SourceType::TSX,
+      {SourceType::Tsx,
        "const C = <T,>(p: { v: T }) => <div>{p.v as any}</div>; "
        "function F(): JSX.Element { return <F />; }"},
-      {SourceType::JS,
+      {SourceType::Js,
        "a = b\n(c); x = { get get() {}, set set(v) {}, async() {}, get() {}, "
        "async *[k]() {}, static: 1 }; class K { 'constructor'() {} static = 1; "
        "static static = 2; get; set = 3; accessor = 4; static async = 5; }"},
-      {SourceType::JS,
+      {SourceType::Js,
        "'use\\x20strict'; function g() { 'use strict'; return; } "
        "a = b - -c - (-d) + +e + (+f); g = h-- > i; j = k < !--l;"},
-      {SourceType::JS, "if (a) function f() {} label: function g() {} x = function* () {};"},
-      {SourceType::TS,
+      {SourceType::Js, "if (a) function f() {} label: function g() {} x = function* () {};"},
+      {SourceType::Ts,
        "let a: number | string = 1; type T<U extends object = {}> = keyof U | U[];"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "interface I<T> extends J<T>, K { a?: T; readonly b: string; (x: number): "
        "void; new (y: string): I<T>; [k: string]: unknown; m?<U>(u: U): U; }"},
-      {SourceType::TS, "enum E { A = 1, B, 'C' = 3 } const enum F { X } declare enum G {}"},
-      {SourceType::TS,
+      {SourceType::Ts, "enum E { A = 1, B, 'C' = 3 } const enum F { X } declare enum G {}"},
+      {SourceType::Ts,
        "namespace A.B.C { export const x = 1; } declare module 'm' { export "
        "function f(): void; } declare global { interface Window { v: 1; } }"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "class C<T> extends D<T> implements I, J<T> { private readonly x: T; "
        "protected static y?: number = 1; declare z: string; public constructor("
        "private a: string, public readonly b = 2) { super(); } abstract m(): void; "
        "override n(): this { return this; } get p(): T { return this.x; } }"},
-      {SourceType::TS, "abstract class Q { abstract x: number; }"},
-      {SourceType::TS,
+      {SourceType::Ts, "abstract class Q { abstract x: number; }"},
+      {SourceType::Ts,
        "x = y as unknown as T; z = w satisfies U; v = <V>u; t = s!; r = [1] as const;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "f<T>(x); g = h<string>; type F = (a: number, ...b: string[]) => void; "
        "type G = new () => object; type H = abstract new () => void;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "type A = [a: string, b?: number, ...c: boolean[]]; type B = [string, "
        "number?, ...boolean[]]; type C = T extends (infer U extends string)[] ? U "
        ": never;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "type M = { readonly [K in keyof T as `get${K & string}`]-?: T[K] }; "
        "type N = { +readonly [K in U]+?: V };"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "type U = (A | B)[]; type V = (() => void) | null; type W = keyof (A | B); "
        "type X = A & (B | C); type Y = typeof import('m'); type Z = import('m').T<U>;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "function isS(x: unknown): x is string { return true; } function "
        "assertS(x: unknown): asserts x is string {} function a(this: Window): "
        "asserts this {} declare function o(a?: number): void;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "import type { A } from './a'; import { type B, C } from './b'; export "
        "type { A }; import fs = require('fs'); export import Q = A.B; export = fs;"},
-      {SourceType::TS,
+      {SourceType::Ts,
        "let u: unique symbol; let q: typeof a.b<c>; let d!: number; "
        "function f(a?, b?: string) {} let l: -1 | 'a' | `t${number}` | 1n | true;"},
-      {SourceType::TSX,
+      {SourceType::Tsx,
        "const el = <Comp<string> prop={1 as number} />; const f = <T,>(x: T) => x;"},
   };
   Oracle oracle;
@@ -304,16 +304,16 @@ TEST(PrinterRoundTrip, DeepNestingAndLongNameChainsParseBackToTheSameTree) {
     SourceType type;
     std::string text;
   } cases[] = {
-      {SourceType::JS, "x = " + nested("{a: 1, b:", "{}", "}", kDepth)},
-      {SourceType::JS, "x = " + nested("{a: /* c */ [{b: 2, // line\n c:", "1", "}]}", kDepth)},
-      {SourceType::JS, nested("{ a(); // l\n", "b();", "}", kDepth)},
-      {SourceType::JS, nested("function f() { let o = {a:", "{b: 1}", "}; }", kDepth)},
-      {SourceType::JS, "x = " + nested("() => { return {a: ", "`t\n${1}`", "}; }", kDepth)},
-      {SourceType::TS, nested("namespace N { let t: {a: {b: 1}}; ", "", "}", kDepth)},
-      {SourceType::JSX, "x = <" + chain + " a={{b: {c: 1}}} />;"},
-      {SourceType::TS, "let x: " + chain + "<typeof " + chain + ">; import y = " + chain + ";"},
-      {SourceType::TS, "let x: import('m')." + chain + "; class C implements " + chain + " {}"},
-      {SourceType::TS, "f<" + chain + ">(); interface I extends " + chain + " {}"},
+      {SourceType::Js, "x = " + nested("{a: 1, b:", "{}", "}", kDepth)},
+      {SourceType::Js, "x = " + nested("{a: /* c */ [{b: 2, // line\n c:", "1", "}]}", kDepth)},
+      {SourceType::Js, nested("{ a(); // l\n", "b();", "}", kDepth)},
+      {SourceType::Js, nested("function f() { let o = {a:", "{b: 1}", "}; }", kDepth)},
+      {SourceType::Js, "x = " + nested("() => { return {a: ", "`t\n${1}`", "}; }", kDepth)},
+      {SourceType::Ts, nested("namespace N { let t: {a: {b: 1}}; ", "", "}", kDepth)},
+      {SourceType::Jsx, "x = <" + chain + " a={{b: {c: 1}}} />;"},
+      {SourceType::Ts, "let x: " + chain + "<typeof " + chain + ">; import y = " + chain + ";"},
+      {SourceType::Ts, "let x: import('m')." + chain + "; class C implements " + chain + " {}"},
+      {SourceType::Ts, "f<" + chain + ">(); interface I extends " + chain + " {}"},
   };
   Oracle oracle;
   std::vector<std::string> failures;
@@ -348,7 +348,7 @@ TEST(PrinterRoundTrip, Test262PassTestsParseBackToTheSameTree) {
       const std::string name = p.filename().string();
       const bool module = name.find(".module.js") != std::string::npos;
       ++files;
-      check_round_trip(std::string(dir) + "/" + name, read_file(p), SourceType::JS,
+      check_round_trip(std::string(dir) + "/" + name, read_file(p), SourceType::Js,
                        module ? ParseGoal::Module : ParseGoal::Script, oracle, failures);
     }
   }
@@ -376,13 +376,13 @@ TEST(PrinterRoundTrip, RealPackagesParseBackToTheSameTree) {
       const std::string ext = p.extension().string();
       SourceType type;
       if (ext == ".js" || ext == ".mjs" || ext == ".cjs") {
-        type = SourceType::JS;
+        type = SourceType::Js;
       } else if (ext == ".jsx") {
-        type = SourceType::JSX;
+        type = SourceType::Jsx;
       } else if (ext == ".ts" || ext == ".mts" || ext == ".cts") {
-        type = SourceType::TS;
+        type = SourceType::Ts;
       } else if (ext == ".tsx") {
-        type = SourceType::TSX;
+        type = SourceType::Tsx;
       } else {
         continue;
       }
@@ -416,15 +416,15 @@ TEST(PrinterRoundTrip, EveryCorpusFileReprintsToItself) {
     const std::string name = it->path().filename().string();
     ParseOptions o;
     if (ends_with(name, ".d.ts") || ends_with(name, ".d.mts") || ends_with(name, ".d.cts")) {
-      o = ParseOptions::for_type(SourceType::TS);
+      o = ParseOptions::for_type(SourceType::Ts);
       o.declaration_file = true;
     } else if (ends_with(name, ".ts") || ends_with(name, ".mts") || ends_with(name, ".cts")) {
-      o = ParseOptions::for_type(SourceType::TS);
+      o = ParseOptions::for_type(SourceType::Ts);
     } else if (ends_with(name, ".tsx")) {
-      o = ParseOptions::for_type(SourceType::TSX);
+      o = ParseOptions::for_type(SourceType::Tsx);
     } else if (ends_with(name, ".js") || ends_with(name, ".mjs") || ends_with(name, ".cjs") ||
                ends_with(name, ".jsx")) {
-      o = ParseOptions::for_type(SourceType::JS);
+      o = ParseOptions::for_type(SourceType::Js);
     } else {
       continue;
     }

@@ -150,11 +150,11 @@ TEST(SourceMapCorpus, IdentifiersMapBackToTheirOriginalPlace) {
       const std::string ext = p.extension().string();
       SourceType type;
       if (ext == ".js" || ext == ".mjs" || ext == ".cjs") {
-        type = SourceType::JS;
+        type = SourceType::Js;
       } else if (ext == ".ts" || ext == ".mts" || ext == ".cts") {
-        type = SourceType::TS;
+        type = SourceType::Ts;
       } else if (ext == ".tsx") {
-        type = SourceType::TSX;
+        type = SourceType::Tsx;
       } else {
         continue;
       }
@@ -171,8 +171,8 @@ TEST(SourceMapCorpus, NonAsciiAndEmptyInputs) {
   add_file(sample, "/p/wide.js",
            "const \xE6\xBC\xA2 = '\xF0\x9F\x98\x80'; let e\xCC\x81t\xC3\xA9 = \xE6\xBC\xA2 + "
            "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80' + x;\nfunction \xF0\x9D\x92\x9C(a) { return a; }\n",
-           SourceType::JS);
-  add_file(sample, "/p/empty.js", "", SourceType::JS);
+           SourceType::Js);
+  add_file(sample, "/p/empty.js", "", SourceType::Js);
   run_check(sample, 4);
 }
 

@@ -17,7 +17,7 @@ TEST(HygieneConcurrency, TransformsOnDifferentThreadsDoNotShareMarks) {
   const char* code =
       "import { m } from 'm'; function f(a, b = m) { { let m; m(a); } return () => m(b); }\n"
       "class C { static { var v = m; } x = m; } for (let i of m) { const m = i; m; }";
-  std::string alone = scope_test::describe(scope_test::resolve(code, SourceType::JS));
+  std::string alone = scope_test::describe(scope_test::resolve(code, SourceType::Js));
   ASSERT_FALSE(alone.empty());
   constexpr int THREADS = 8;
   std::vector<std::string> results(THREADS);
@@ -25,7 +25,7 @@ TEST(HygieneConcurrency, TransformsOnDifferentThreadsDoNotShareMarks) {
   for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 50; ++round) {
-        std::string r = scope_test::describe(scope_test::resolve(code, SourceType::JS));
+        std::string r = scope_test::describe(scope_test::resolve(code, SourceType::Js));
         if (round == 0 || r != alone) results[t] = r;
       }
       EXPECT_EQ(current_hygiene(), nullptr);

@@ -45,7 +45,7 @@ std::vector<Source> parsable(const std::vector<fs::path>& paths, bool force_modu
   for (const fs::path& p : paths) {
     std::string text = read_file(p);
     AstContext cx;
-    ParseOptions o = ParseOptions::for_type(SourceType::JS);
+    ParseOptions o = ParseOptions::for_type(SourceType::Js);
     o.jsx = false;
     bool by_name = force_module_by_name && ends_with(p.filename().string(), ".module.js");
     if (force_module_by_name) o.goal = by_name ? ParseGoal::Module : ParseGoal::Script;
@@ -101,7 +101,7 @@ void compare(const Source& src, const std::vector<std::string>& lines, Tally& ta
   tally.identifiers += lines.size();
   std::string text = read_file(src.path);
   AstContext cx;
-  ParseOptions o = ParseOptions::for_type(SourceType::JS);
+  ParseOptions o = ParseOptions::for_type(SourceType::Js);
   o.jsx = false;
   o.goal = src.module ? ParseGoal::Module : ParseGoal::Script;
   auto parsed = parse_program(text, 1, cx, o);

@@ -29,7 +29,7 @@ constexpr int DEPTH = 50000;
 
 // Resolves `code` and returns the context of its last identifier relative to the first one:
 // "same", "other", or an error.
-std::string first_and_last(const std::string& code, SourceType type = SourceType::JS) {
+std::string first_and_last(const std::string& code, SourceType type = SourceType::Js) {
   scope_test::Resolved r = scope_test::resolve(code, type);
   if (!r.parse_error.empty()) return "parse error: " + r.parse_error;
   if (r.idents.size() < 2) return "too few identifiers";
@@ -175,15 +175,15 @@ TEST(ScopeRealCode, EveryInstalledSourceResolvesAndTypesStayUnbound) {
     std::string name = it->path().filename().string();
     ParseOptions o;
     if (ends_with(name, ".d.ts") || ends_with(name, ".d.mts") || ends_with(name, ".d.cts")) {
-      o = ParseOptions::for_type(SourceType::TS);
+      o = ParseOptions::for_type(SourceType::Ts);
       o.declaration_file = true;
     } else if (ends_with(name, ".ts") || ends_with(name, ".mts") || ends_with(name, ".cts")) {
-      o = ParseOptions::for_type(SourceType::TS);
+      o = ParseOptions::for_type(SourceType::Ts);
     } else if (ends_with(name, ".tsx")) {
-      o = ParseOptions::for_type(SourceType::TSX);
+      o = ParseOptions::for_type(SourceType::Tsx);
     } else if (ends_with(name, ".js") || ends_with(name, ".mjs") || ends_with(name, ".cjs") ||
                ends_with(name, ".jsx")) {
-      o = ParseOptions::for_type(SourceType::JS);
+      o = ParseOptions::for_type(SourceType::Js);
     } else {
       continue;
     }

@@ -14,7 +14,7 @@ struct Case {
   const char* what;
   const char* code;
   const char* expected;
-  SourceType type = SourceType::JS;
+  SourceType type = SourceType::Js;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -28,8 +28,8 @@ TEST_P(ScopeTable, EveryIdentifierHasItsBinding) {
   EXPECT_EQ(check_table(c.code, c.type, c.expected), "") << c.what << "\n  " << c.code;
 }
 
-constexpr SourceType TS = SourceType::TS;
-constexpr SourceType TSX = SourceType::TSX;
+constexpr SourceType TS = SourceType::Ts;
+constexpr SourceType TSX = SourceType::Tsx;
 
 INSTANTIATE_TEST_SUITE_P(
     Shadowing, ScopeTable,
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         "capitalised and member tags are references, lower-case and namespaced ones not",
         "const Foo = 1; <div><Foo.Bar x={y} /><foo /><Foo></Foo><a:b /><foo.bar /></div>",
         "Foo@t div@- Foo@t Bar@- x@- y@g foo@- Foo@t Foo@t a@- b@- foo@g bar@- div@-",
-        SourceType::JSX}));
+        SourceType::Jsx}));
 
 INSTANTIATE_TEST_SUITE_P(
     TypeScript, ScopeTable,

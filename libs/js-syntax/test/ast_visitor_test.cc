@@ -47,7 +47,7 @@ struct Parsed {
   std::string error;
 };
 
-Parsed parse(std::string_view code, SourceType type = SourceType::JS) {
+Parsed parse(std::string_view code, SourceType type = SourceType::Js) {
   Parsed p;
   auto r = parse_program(code, 1, *p.cx, ParseOptions::for_type(type));
   if (r)
@@ -57,7 +57,7 @@ Parsed parse(std::string_view code, SourceType type = SourceType::JS) {
   return p;
 }
 
-std::string dump(std::string_view code, SourceType type = SourceType::JS) {
+std::string dump(std::string_view code, SourceType type = SourceType::Js) {
   Parsed p = parse(code, type);
   if (!p.program) return "error: " + p.error;
   Dumper d;
@@ -109,14 +109,14 @@ TEST(AstShape, ModuleItems) {
 }
 
 TEST(AstShape, TypeScriptForms) {
-  EXPECT_EQ(dump("let x: A<B>[] = y as const", SourceType::TS),
+  EXPECT_EQ(dump("let x: A<B>[] = y as const", SourceType::Ts),
             "VarDecl(VarDeclarator(Ident:x TsArrayType(TsTypeRef(Ident:A "
             "TsTypeArgs(TsTypeRef(Ident:B)))) TsConstAssertion(Ident:y)))");
-  EXPECT_EQ(dump("f<T>(x)!", SourceType::TS),
+  EXPECT_EQ(dump("f<T>(x)!", SourceType::Ts),
             "ExprStmt(TsNonNullExpr(CallExpr(Ident:f TsTypeArgs(TsTypeRef(Ident:T)) Ident:x)))");
-  EXPECT_EQ(dump("namespace A.B {}", SourceType::TS),
+  EXPECT_EQ(dump("namespace A.B {}", SourceType::Ts),
             "TsModuleDecl(Ident:A TsModuleDecl(Ident:B TsModuleBlock))");
-  EXPECT_EQ(dump("a < b > c", SourceType::TS),
+  EXPECT_EQ(dump("a < b > c", SourceType::Ts),
             "ExprStmt(BinaryExpr(BinaryExpr(Ident:a Ident:b) Ident:c))");
 }
 
@@ -233,7 +233,7 @@ TEST(AstTypeWrappers, SkippingStopsAtTheFirstOtherNode) {
       {"a.b!", "MemberExpr"},
   };
   for (const Case& c : cases) {
-    Parsed p = parse(c.code, SourceType::TS);
+    Parsed p = parse(c.code, SourceType::Ts);
     ASSERT_NE(p.program, nullptr) << c.code << ": " << p.error;
     const Node* e = skip_type_wrappers(p.program->body[0]->as<ExprStmt>()->expr);
     const std::string got = e->kind == NodeKind::Ident ? std::string(e->as<Ident>()->name.view())

@@ -94,7 +94,7 @@ TEST(LexerScanWidth, EdgesOfTheBlocksGiveTheBytewiseResult) {
     cases.push_back("a /*" + name);                  // unterminated
     cases.push_back("return /*" + name + "\n*/ 1");  // the break inside makes the ASI
   }
-  ParseOptions script = ParseOptions::for_type(SourceType::JS);
+  ParseOptions script = ParseOptions::for_type(SourceType::Js);
   for (const std::string& c : cases) expect_same(c, script, c);
 }
 
@@ -119,7 +119,7 @@ TEST(LexerScanWidth, EveryCorpusFileGivesTheBytewiseResult) {
     std::stringstream ss;
     ss << in.rdbuf();
     bool ts = f.extension() == ".ts";
-    ParseOptions options = ParseOptions::for_type(ts ? SourceType::TS : SourceType::JS);
+    ParseOptions options = ParseOptions::for_type(ts ? SourceType::Ts : SourceType::Js);
     options.declaration_file = ts && f.string().ends_with(".d.ts");
     expect_same(ss.str(), options, fs::relative(f, root).string());
   }

@@ -46,7 +46,7 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 
 bool parses(const std::string& code) {
   AstContext cx;
-  return parse_program(code, 1, cx, ParseOptions::for_type(SourceType::JS)).has_value();
+  return parse_program(code, 1, cx, ParseOptions::for_type(SourceType::Js)).has_value();
 }
 
 struct Letter {

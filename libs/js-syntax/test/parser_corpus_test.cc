@@ -41,15 +41,15 @@ std::vector<File> corpus() {
     std::string name = it->path().filename().string();
     File f{it->path(), {}};
     if (ends_with(name, ".d.ts") || ends_with(name, ".d.mts") || ends_with(name, ".d.cts")) {
-      f.options = ParseOptions::for_type(SourceType::TS);
+      f.options = ParseOptions::for_type(SourceType::Ts);
       f.options.declaration_file = true;
     } else if (ends_with(name, ".ts") || ends_with(name, ".mts") || ends_with(name, ".cts")) {
-      f.options = ParseOptions::for_type(SourceType::TS);
+      f.options = ParseOptions::for_type(SourceType::Ts);
     } else if (ends_with(name, ".tsx")) {
-      f.options = ParseOptions::for_type(SourceType::TSX);
+      f.options = ParseOptions::for_type(SourceType::Tsx);
     } else if (ends_with(name, ".js") || ends_with(name, ".mjs") || ends_with(name, ".cjs") ||
                ends_with(name, ".jsx")) {
-      f.options = ParseOptions::for_type(SourceType::JS);
+      f.options = ParseOptions::for_type(SourceType::Js);
     } else {
       continue;
     }

@@ -15,7 +15,7 @@ struct Case {
   const char* code;
   std::int64_t error_at;  // byte offset of the error, or OK
   ParseGoal goal = ParseGoal::Script;
-  SourceType type = SourceType::JS;
+  SourceType type = SourceType::Js;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"function f(a = 1) { \"use strict\" }", 20, MODULE},
                     Case{"(a = 1) => { \"use strict\" }", 13},
                     Case{"class A { m(a = 1) { \"use strict\" } }", 21, ParseGoal::Script,
-                         SourceType::TS},
+                         SourceType::Ts},
                     Case{"class A { m(a) { \"use strict\" } }", OK},
                     Case{"({ m(a, b) { \"use strict\" } })", OK},
                     Case{"class A { m(a = 1) { x; \"use strict\" } }", OK},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"class A { x = { [arguments]: 1 } }", 17},
                     Case{"class A { static { arguments } }", 19},
                     Case{"class A { static { () => arguments } }", 25},
-                    Case{"class A { x = () => arguments }", 20, ParseGoal::Script, SourceType::TS},
+                    Case{"class A { x = () => arguments }", 20, ParseGoal::Script, SourceType::Ts},
                     Case{"class A { x = function () { return arguments } }", OK},
                     Case{"class A { x = function () { return () => arguments } }", OK},
                     Case{"class A { x = { m() { return arguments } } }", OK},
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"(a = new.target) => a", 5}, Case{"async () => new.target", 12},
                     Case{"class A { [() => new.target]() {} }", 17},
                     Case{"x = () => { new.target }", 12, MODULE},
-                    Case{"() => new.target", 6, ParseGoal::Script, SourceType::TS},
+                    Case{"() => new.target", 6, ParseGoal::Script, SourceType::Ts},
                     Case{"function f() { () => new.target }", OK},
                     Case{"function f() { () => () => new.target }", OK},
                     Case{"function f() { (a = new.target) => a }", OK},
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"f() = 1", OK}, Case{"f() += 1", OK}, Case{"a.b(c) **= 1", OK},
                     Case{"f()++", OK}, Case{"f()--", OK}, Case{"++f()", OK}, Case{"--f()()", OK},
                     Case{"for (f() in o);", OK}, Case{"for (f() of o);", OK}, Case{"(f()) = 1", OK},
-                    Case{"f() = 1", OK, ParseGoal::Script, SourceType::TS}, Case{"f() &&= 1", 0},
+                    Case{"f() = 1", OK, ParseGoal::Script, SourceType::Ts}, Case{"f() &&= 1", 0},
                     Case{"f() ||= 1", 0}, Case{"f() ?\?= 1", 0}, Case{"[f()] = 1", 1},
                     Case{"({a: f()} = 1)", 5}, Case{"[f() = 1] = 2", 1},
                     Case{"({a: f() = 1} = 2)", 5}, Case{"for ([f()] of o);", 6},

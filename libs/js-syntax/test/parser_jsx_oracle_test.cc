@@ -99,7 +99,7 @@ TEST(JsxOracle, AgreesWithBabelsParser) {
     const JsxCase& c = CASES[i];
     AstContext cx;
     auto r = parse_program(c.code, 1, cx,
-                           ParseOptions::for_type(c.tsx ? SourceType::TSX : SourceType::JSX));
+                           ParseOptions::for_type(c.tsx ? SourceType::Tsx : SourceType::Jsx));
     EXPECT_EQ(r.has_value(), verdicts[i])
         << (c.tsx ? "[tsx] " : "[jsx] ") << c.code
         << "\n  @babel/parser: " << (verdicts[i] ? "valid" : "invalid")

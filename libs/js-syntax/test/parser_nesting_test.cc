@@ -19,7 +19,7 @@ std::string nest(std::string_view open, std::string_view middle, std::string_vie
   return s;
 }
 
-bool parses(const std::string& code, SourceType type = SourceType::JS) {
+bool parses(const std::string& code, SourceType type = SourceType::Js) {
   AstContext cx;
   return parse_program(code, 1, cx, ParseOptions::for_type(type)).has_value();
 }
@@ -28,7 +28,7 @@ constexpr int DEPTH = 100000;
 
 // Parses on a thread whose stack is far too small for any unguarded recursion over the depths
 // used here, so a walk that misses the guard fails loudly whatever its frame size.
-bool parses_on_small_stack(const std::string& code, SourceType type = SourceType::JS) {
+bool parses_on_small_stack(const std::string& code, SourceType type = SourceType::Js) {
   struct Job {
     const std::string* code;
     SourceType type;
@@ -65,9 +65,9 @@ TEST(DeepNesting, BracketsParensBlocksAndObjects) {
 }
 
 TEST(DeepNesting, TypesAndJsx) {
-  EXPECT_TRUE(parses("let x: " + nest("A<", "B", ">", DEPTH), SourceType::TS));
-  EXPECT_TRUE(parses("let x: " + nest("(", "B", ")", DEPTH), SourceType::TS));
-  EXPECT_TRUE(parses("x = " + nest("<a>", "", "</a>", DEPTH), SourceType::JSX));
+  EXPECT_TRUE(parses("let x: " + nest("A<", "B", ">", DEPTH), SourceType::Ts));
+  EXPECT_TRUE(parses("let x: " + nest("(", "B", ")", DEPTH), SourceType::Ts));
+  EXPECT_TRUE(parses("x = " + nest("<a>", "", "</a>", DEPTH), SourceType::Jsx));
 }
 
 std::string repeat(std::string_view part, int n) {
@@ -78,7 +78,7 @@ std::string repeat(std::string_view part, int n) {
 }
 
 TEST(DeepNesting, BindingPatternsAndAssignmentTargets) {
-  auto ok = [](const std::string& code, SourceType type = SourceType::JS) {
+  auto ok = [](const std::string& code, SourceType type = SourceType::Js) {
     return parses_on_small_stack(code, type);
   };
   // The parsed pattern is walked again for its bound names and for redeclarations.
@@ -87,7 +87,7 @@ TEST(DeepNesting, BindingPatternsAndAssignmentTargets) {
   EXPECT_TRUE(ok("let [" + repeat("...[", DEPTH) + "z" + repeat("]", DEPTH) + "] = 1"));
   EXPECT_TRUE(ok("try {} catch (" + nest("[", "e", "]", DEPTH) + ") {}"));
   EXPECT_TRUE(ok("function f(" + nest("[", "z", "]", DEPTH) + ") {}"));
-  EXPECT_TRUE(ok("function f(" + nest("[", "z", "]", DEPTH) + ") {}", SourceType::TS));
+  EXPECT_TRUE(ok("function f(" + nest("[", "z", "]", DEPTH) + ") {}", SourceType::Ts));
   EXPECT_TRUE(ok("(" + nest("[", "z", "]", DEPTH) + ") => 1"));
   EXPECT_TRUE(ok("export const " + nest("[", "z", "]", DEPTH) + " = 1"));
   // Literals reinterpreted as assignment targets.
@@ -96,21 +96,21 @@ TEST(DeepNesting, BindingPatternsAndAssignmentTargets) {
   EXPECT_TRUE(ok("(" + nest("{a:", "z", "}", DEPTH) + " = 1)"));
   EXPECT_TRUE(ok("for (" + nest("[", "z", "]", DEPTH) + " of y);"));
   EXPECT_TRUE(ok(nest("(", "z", ")", DEPTH) + " = 1"));
-  EXPECT_TRUE(ok("z" + repeat("!", DEPTH) + " = 1", SourceType::TS));
-  EXPECT_TRUE(ok(nest("(", "z", " as any)", DEPTH) + " = 1", SourceType::TS));
+  EXPECT_TRUE(ok("z" + repeat("!", DEPTH) + " = 1", SourceType::Ts));
+  EXPECT_TRUE(ok(nest("(", "z", " as any)", DEPTH) + " = 1", SourceType::Ts));
   // Duplicates are still found at depth.
   EXPECT_FALSE(ok("let " + nest("[", "z, z", "]", DEPTH) + " = 1"));
 }
 
 TEST(DeepNesting, DottedNamesAndChainedHeads) {
-  auto ok = [](const std::string& code, SourceType type = SourceType::JS) {
+  auto ok = [](const std::string& code, SourceType type = SourceType::Js) {
     return parses_on_small_stack(code, type);
   };
   std::string dotted = repeat("A.", DEPTH) + "A";
-  EXPECT_TRUE(ok("namespace " + dotted + " {}", SourceType::TS));
-  EXPECT_TRUE(ok("declare module " + dotted + " {}", SourceType::TS));
-  EXPECT_TRUE(ok("x = <" + dotted + "></" + dotted + ">", SourceType::JSX));
-  EXPECT_FALSE(ok("x = <" + dotted + "></" + dotted + ".B>", SourceType::JSX));
+  EXPECT_TRUE(ok("namespace " + dotted + " {}", SourceType::Ts));
+  EXPECT_TRUE(ok("declare module " + dotted + " {}", SourceType::Ts));
+  EXPECT_TRUE(ok("x = <" + dotted + "></" + dotted + ">", SourceType::Jsx));
+  EXPECT_FALSE(ok("x = <" + dotted + "></" + dotted + ".B>", SourceType::Jsx));
   EXPECT_TRUE(ok("x = " + repeat("new ", DEPTH) + "X"));
   EXPECT_TRUE(ok("x = " + repeat("class extends ", DEPTH) + "X" + repeat(" {}", DEPTH)));
   EXPECT_TRUE(ok("x = " + nest("a ** ", "a", "", DEPTH)));
@@ -126,7 +126,7 @@ TEST(DeepNesting, LabelChainsAreCheckedByName) {
       parses(chain + "for (;;) { break l0; continue l" + std::to_string(kLabels - 1) + "; }"));
   auto message = [](const std::string& code) -> std::string {
     AstContext cx;
-    auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::JS));
+    auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::Js));
     return r ? std::string("ok") : r.error().message;
   };
   EXPECT_EQ(message(chain + "l7: ;"), "Label 'l7' has already been declared");
@@ -163,16 +163,16 @@ TEST(DeepNesting, NestedArrowCandidatesAreTriedOnce) {
   // Each `(x = (` could start an arrow head; retrying every level from every enclosing attempt
   // would take 2^depth steps.
   EXPECT_TRUE(parses("y = " + nest("(a = ", "1", ")", 200)));
-  EXPECT_TRUE(parses("y = " + nest("(a = ", "1", ")", 200), SourceType::TSX));
+  EXPECT_TRUE(parses("y = " + nest("(a = ", "1", ")", 200), SourceType::Tsx));
   // Type-argument candidates too; only termination matters here, not the verdict.
-  (void)parses("y = " + nest("f<(a = ", "1", ")>", 200), SourceType::TS);
+  (void)parses("y = " + nest("f<(a = ", "1", ")>", 200), SourceType::Ts);
   EXPECT_FALSE(parses("y = " + nest("(a = ", "1", "", 200)));
 }
 
 TEST(DeepNesting, UnterminatedNestingFailsWithAnError) {
   AstContext cx;
   std::string code(DEPTH, '[');
-  auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::JS));
+  auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::Js));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message, "Expected ']', got '<eof>'");
 }

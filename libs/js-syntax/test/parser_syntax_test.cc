@@ -36,9 +36,9 @@ TEST_P(Accepts, Parses) {
   EXPECT_TRUE(o.ok) << GetParam().code << "\n  -> " << o.message << " at " << o.offset;
 }
 
-constexpr SourceType JS = SourceType::JS;
-constexpr SourceType TS = SourceType::TS;
-constexpr SourceType TSX = SourceType::TSX;
+constexpr SourceType JS = SourceType::Js;
+constexpr SourceType TS = SourceType::Ts;
+constexpr SourceType TSX = SourceType::Tsx;
 
 INSTANTIATE_TEST_SUITE_P(
     EcmaScript, Accepts,
@@ -247,12 +247,12 @@ TEST(ModuleDetection, ModuleExactlyWithImportOrExport) {
 }
 
 TEST(SourceTypes, JsxSettingsFollowTheType) {
-  EXPECT_TRUE(parse("<a/>", SourceType::JS).ok);
-  EXPECT_TRUE(parse("<a/>", SourceType::JSX).ok);
-  EXPECT_FALSE(parse("<a/>", SourceType::TS).ok);
-  EXPECT_TRUE(parse("<a/>", SourceType::TSX).ok);
-  EXPECT_TRUE(parse("<T>x", SourceType::TS).ok);
-  EXPECT_FALSE(parse("let x: number = 1", SourceType::JS).ok);
+  EXPECT_TRUE(parse("<a/>", SourceType::Js).ok);
+  EXPECT_TRUE(parse("<a/>", SourceType::Jsx).ok);
+  EXPECT_FALSE(parse("<a/>", SourceType::Ts).ok);
+  EXPECT_TRUE(parse("<a/>", SourceType::Tsx).ok);
+  EXPECT_TRUE(parse("<T>x", SourceType::Ts).ok);
+  EXPECT_FALSE(parse("let x: number = 1", SourceType::Js).ok);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(TypeScriptOracle, AgreesWithTypeScriptsParser) {
     const TsCase& c = CASES[i];
     AstContext cx;
     auto r = parse_program(c.code, 1, cx,
-                           ParseOptions::for_type(c.tsx ? SourceType::TSX : SourceType::TS));
+                           ParseOptions::for_type(c.tsx ? SourceType::Tsx : SourceType::Ts));
     EXPECT_EQ(r.has_value(), verdicts[i])
         << (c.tsx ? "[tsx] " : "[ts] ") << c.code
         << "\n  typescript: " << (verdicts[i] ? "valid" : "invalid")

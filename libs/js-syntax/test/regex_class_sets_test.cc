@@ -12,7 +12,7 @@ namespace {
 
 bool parses(const std::string& code) {
   AstContext cx;
-  auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::JS));
+  auto r = parse_program(code, 1, cx, ParseOptions::for_type(SourceType::Js));
   return r.has_value();
 }
 

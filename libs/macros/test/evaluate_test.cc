@@ -275,7 +275,7 @@ TEST(Evaluate, OtherExpressionsAreNotEvaluated) {
 }
 
 TEST(Evaluate, JsxIsNotEvaluated) {
-  testing::Fixture f("m(<div>text</div>); m(<></>)", js::SourceType::TSX);
+  testing::Fixture f("m(<div>text</div>); m(<></>)", js::SourceType::Tsx);
   std::string text = "m(<div>text</div>); m(<></>)";
   EXPECT_EQ(f.arg(0), error_at(text, "<div>text</div>"));
   EXPECT_EQ(f.arg(1), error_at(text, "<></>"));

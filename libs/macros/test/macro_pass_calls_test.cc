@@ -16,7 +16,7 @@ constexpr const char* IMPORTS =
     "import * as ns from \"n\" with { type: \"macro\" };\n";
 
 std::vector<std::string> calls_of(const std::string& body,
-                                  js::SourceType type = js::SourceType::JS) {
+                                  js::SourceType type = js::SourceType::Js) {
   ScriptedCallback callback;
   PassRun run(IMPORTS + body, callback, type);
   EXPECT_THAT(run.errors(), IsEmpty()) << body;
@@ -129,19 +129,19 @@ TEST(MacroCallShapes, CallsInDecoratorArgumentsAreExpanded) {
       "export @e(ns.g()) class D {}\n";
   ScriptedCallback callback({MacroValue::number(10), MacroValue::string("y"),
                              MacroValue::number(30), MacroValue::number(40)});
-  PassRun run(IMPORTS + body, callback, js::SourceType::TS);
+  PassRun run(IMPORTS + body, callback, js::SourceType::Ts);
   EXPECT_THAT(run.errors(), IsEmpty());
   EXPECT_THAT(callback.describe_calls(),
               ElementsAre("m:a(1)", "m:b(\"x\")", "m:default()", "n:g()"));
   EXPECT_EQ(run.code(),
             reprint("@dec(10) export class C { @p(\"y\") f = 1; m(@q(30) x: number) {} }\n"
                     "export @e(40) class D {}\n",
-                    js::SourceType::TS));
+                    js::SourceType::Ts));
 }
 
 TEST(MacroCallShapes, TypeScriptWrappersOfArgumentsAreLookedThrough) {
   EXPECT_THAT(calls_of("a<string>(1 as number, <any>'s', { k: 2 } satisfies object, [3] as const);",
-                       js::SourceType::TS),
+                       js::SourceType::Ts),
               ElementsAre("m:a(1, \"s\", {k: 2}, [3])"));
 }
 

@@ -14,7 +14,7 @@ using ::testing::IsEmpty;
 struct RecognitionCase {
   const char* import;
   bool is_macro;
-  js::SourceType type = js::SourceType::JS;
+  js::SourceType type = js::SourceType::Js;
 };
 
 TEST(MacroImportRecognition, TypeMacroEntryInWithOrAssertClause) {
@@ -26,8 +26,8 @@ TEST(MacroImportRecognition, TypeMacroEntryInWithOrAssertClause) {
       {R"(import { a } from "m" with { type: "mac\x72o" };)", true},
       {R"(import { a } from "m" with { other: "x", type: "macro", };)", true},
       {R"(import "m" with { type: "macro" };)", true},
-      {R"(import type { a } from "m" with { type: "macro" };)", true, js::SourceType::TS},
-      {R"(import { type a } from "m" with { type: "macro" };)", true, js::SourceType::TS},
+      {R"(import type { a } from "m" with { type: "macro" };)", true, js::SourceType::Ts},
+      {R"(import { type a } from "m" with { type: "macro" };)", true, js::SourceType::Ts},
       {R"(import { a } from "m" with { type: "json" };)", false},
       {R"(import { a } from "m" with { type: "Macro" };)", false},
       {R"(import { a } from "m" with { macro: "type" };)", false},
@@ -114,7 +114,7 @@ TEST(MacroImportBindings, RecordsSourceExportAndImportSpan) {
   js::AstContext cx;
   auto file = registry.add("input.js", js::SourceNameKind::RealPath, src);
   ASSERT_TRUE(file);
-  auto program = js::parse_program(**file, cx, js::ParseOptions::for_type(js::SourceType::JS));
+  auto program = js::parse_program(**file, cx, js::ParseOptions::for_type(js::SourceType::Js));
   ASSERT_TRUE(program);
   js::Span first = (*program)->body[0]->span;
   js::Span second = (*program)->body[1]->span;
@@ -142,7 +142,7 @@ TEST(MacroImportBindings, ALaterRegistrationOfTheSameBindingReplacesTheEarlier) 
   PassRun run(R"(import { a } from "first" with { type: "macro" };
 import { a } from "second" with { type: "macro" };
 a();)",
-              callback, js::SourceType::TS);
+              callback, js::SourceType::Ts);
   EXPECT_THAT(callback.describe_calls(), ElementsAre("second:a()"));
 }
 

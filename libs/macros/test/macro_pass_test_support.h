@@ -92,7 +92,7 @@ inline MacroAnswer execution_failure(std::string message) {
 // One source text taken through parsing, scope resolution, the macro pass and printing.
 class PassRun {
  public:
-  PassRun(std::string_view text, MacroCallback& callback, js::SourceType type = js::SourceType::JS)
+  PassRun(std::string_view text, MacroCallback& callback, js::SourceType type = js::SourceType::Js)
       : text_(text), cx_(std::make_unique<js::AstContext>()) {
     auto file = registry_.add("input.js", js::SourceNameKind::RealPath, std::string(text));
     if (!file) {
@@ -178,7 +178,7 @@ class PassRun {
 };
 
 // `text` parsed and printed without any pass: the printer's form of hand-written expected code.
-inline std::string reprint(std::string_view text, js::SourceType type = js::SourceType::JS) {
+inline std::string reprint(std::string_view text, js::SourceType type = js::SourceType::Js) {
   js::SourceRegistry registry;
   js::AstContext cx;
   auto file = registry.add("expected.js", js::SourceNameKind::RealPath, std::string(text));

@@ -80,7 +80,7 @@ inline std::string render(const MacroValue& v) {
 // evaluated in order; anything else is an ordinary call.
 class Fixture {
  public:
-  explicit Fixture(std::string_view text, js::SourceType type = js::SourceType::TS)
+  explicit Fixture(std::string_view text, js::SourceType type = js::SourceType::Ts)
       : cx_(std::make_unique<js::AstContext>()), table_(&registry_) {
     auto file = registry_.add("input.ts", js::SourceNameKind::RealPath, std::string(text));
     EXPECT_TRUE(file);

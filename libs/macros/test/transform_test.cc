@@ -33,14 +33,14 @@ TEST(TransformSyntax, KindsChooseTheGrammar) {
     bool ok;
   };
   const Case cases[] = {
-      {SourceType::JS, "const a = <b x=\"1\" />;", true},
-      {SourceType::JSX, "const a = <b />;", true},
-      {SourceType::TS, "const a: number = 1;", true},
-      {SourceType::TS, "const a = <b />;", false},
-      {SourceType::TSX, "const a: number = 1; const b = <c />;", true},
-      {SourceType::JS, "const a: number = 1;", false},
-      {SourceType::JS, "import a from './a.json' with { type: 'json' };", true},
-      {SourceType::TS, "import a from './a.json' assert { type: 'json' };", true},
+      {SourceType::Js, "const a = <b x=\"1\" />;", true},
+      {SourceType::Jsx, "const a = <b />;", true},
+      {SourceType::Ts, "const a: number = 1;", true},
+      {SourceType::Ts, "const a = <b />;", false},
+      {SourceType::Tsx, "const a: number = 1; const b = <c />;", true},
+      {SourceType::Js, "const a: number = 1;", false},
+      {SourceType::Js, "import a from './a.json' with { type: 'json' };", true},
+      {SourceType::Ts, "import a from './a.json' assert { type: 'json' };", true},
   };
   for (const Case& c : cases) {
     auto result = run(c.type, c.code);
@@ -49,7 +49,7 @@ TEST(TransformSyntax, KindsChooseTheGrammar) {
 }
 
 TEST(TransformSyntax, ErrorNamesFileLineAndColumnAndMessage) {
-  auto result = run(SourceType::JS, "let a = 1;\nlet b = ;\n", "dir/some file.js");
+  auto result = run(SourceType::Js, "let a = 1;\nlet b = ;\n", "dir/some file.js");
   ASSERT_FALSE(result);
   const std::string& message = result.error().message;
   EXPECT_NE(message.find("dir/some file.js:2:9"), std::string::npos) << message;
@@ -57,32 +57,32 @@ TEST(TransformSyntax, ErrorNamesFileLineAndColumnAndMessage) {
 }
 
 TEST(TransformOutput, ReprintsScriptsAndModulesWithComments) {
-  EXPECT_EQ(code_of(SourceType::JS, "let   x=1 // one\n"), "let x = 1; // one\n");
-  EXPECT_EQ(code_of(SourceType::JS, "import a from 'a'\nexport { a }"),
+  EXPECT_EQ(code_of(SourceType::Js, "let   x=1 // one\n"), "let x = 1; // one\n");
+  EXPECT_EQ(code_of(SourceType::Js, "import a from 'a'\nexport { a }"),
             "import a from 'a';\nexport { a };\n");
 }
 
 TEST(TransformOutput, ShebangIsTheFirstLine) {
-  const std::string code = code_of(SourceType::JS, "#!/usr/bin/env node\nrun();\n");
+  const std::string code = code_of(SourceType::Js, "#!/usr/bin/env node\nrun();\n");
   EXPECT_EQ(code.rfind("#!/usr/bin/env node\n", 0), 0u) << code;
 }
 
 TEST(TransformOutput, AttributesAreWrittenWithWith) {
   const std::string code =
-      code_of(SourceType::JS, "import a from './a.json' assert { type: 'json' };");
+      code_of(SourceType::Js, "import a from './a.json' assert { type: 'json' };");
   EXPECT_NE(code.find("with"), std::string::npos) << code;
   EXPECT_EQ(code.find("assert"), std::string::npos) << code;
 }
 
 TEST(TransformMap, ListsTheInputOnceWithoutContent) {
-  auto result = run(SourceType::TS, "let a: string = 'x';\nfoo(a);\n", "src/a.ts");
+  auto result = run(SourceType::Ts, "let a: string = 'x';\nfoo(a);\n", "src/a.ts");
   ASSERT_TRUE(result);
   const std::string& map = result.value().map;
   EXPECT_NE(map.find("\"version\":3"), std::string::npos) << map;
   EXPECT_NE(map.find("\"sources\":[\"src/a.ts\"]"), std::string::npos) << map;
   EXPECT_EQ(map.find("sourcesContent"), std::string::npos) << map;
 
-  auto empty = run(SourceType::JS, "");
+  auto empty = run(SourceType::Js, "");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.value().code, "");
   EXPECT_NE(empty.value().map.find("\"sources\":[]"), std::string::npos) << empty.value().map;
@@ -110,7 +110,7 @@ class ScriptedMacros final : public MacroCallback {
 Result<TransformResult, TransformFailure> run_with(std::shared_ptr<MacroCallback> macros,
                                                    std::string code) {
   TransformInput input;
-  input.type = SourceType::JS;
+  input.type = SourceType::Js;
   input.filename = "m.js";
   input.code = std::move(code);
   input.macros = std::move(macros);

@@ -20,23 +20,23 @@ using support::JsonReader;
 template <class T>
 using JResult = Result<T, JsonError>;
 
-enum Field : uint8_t {
-  NAME,
-  TYPE,
-  MAIN,
-  MODULE,
-  TSCONFIG,
-  TYPES,
-  SOURCE,
-  BROWSER,
-  ALIAS,
-  EXPORTS,
-  IMPORTS,
-  SIDE_EFFECTS,
-  FIELD_COUNT,
+enum class Field : uint8_t {
+  Name,
+  Type,
+  Main,
+  Module,
+  Tsconfig,
+  Types,
+  Source,
+  Browser,
+  Alias,
+  Exports,
+  Imports,
+  SideEffects,
 };
+constexpr std::size_t kFieldCount = static_cast<std::size_t>(Field::SideEffects) + 1;
 
-constexpr std::array<std::string_view, FIELD_COUNT> kFieldNames = {
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "name",   "type",    "main",  "module",  "tsconfig", "types",
     "source", "browser", "alias", "exports", "imports",  "sideEffects",
 };
@@ -365,13 +365,13 @@ struct Serialized {
 
 JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
   switch (field) {
-    case NAME: {
+    case Field::Name: {
       std::string name;
       VARLO_TRY(ok, d.decode_string(name));
       if (ok) out.name = std::move(name);
       return ok;
     }
-    case TYPE: {
+    case Field::Type: {
       std::string type;
       VARLO_TRY(ok, d.decode_string(type));
       if (ok) {
@@ -381,52 +381,50 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
       }
       return ok;
     }
-    case MAIN:
+    case Field::Main:
       return d.decode_optional_string(out.main);
-    case MODULE:
+    case Field::Module:
       return d.decode_optional_string(out.module);
-    case TSCONFIG:
+    case Field::Tsconfig:
       return d.decode_optional_string(out.tsconfig);
-    case TYPES:
+    case Field::Types:
       return d.decode_optional_string(out.types);
-    case SOURCE: {
+    case Field::Source: {
       SourceField v;
       VARLO_TRY(ok, d.decode_source(v));
       if (ok) out.source = std::move(v);
       return ok;
     }
-    case BROWSER: {
+    case Field::Browser: {
       BrowserField v;
       VARLO_TRY(ok, d.decode_browser(v));
       if (ok) out.browser = std::move(v);
       return ok;
     }
-    case ALIAS: {
+    case Field::Alias: {
       AliasMap v;
       VARLO_TRY(ok, d.decode_alias_map(v));
       if (ok) out.alias = std::move(v);
       return ok;
     }
-    case EXPORTS: {
+    case Field::Exports: {
       ExportsField v;
       VARLO_TRY(ok, d.decode_exports(v));
       if (ok) out.exports = std::move(v);
       return ok;
     }
-    case IMPORTS: {
+    case Field::Imports: {
       ExportsMap v;
       VARLO_TRY(ok, d.decode_exports_map(v));
       if (ok) out.imports = std::move(v);
       return ok;
     }
-    case SIDE_EFFECTS: {
+    case Field::SideEffects: {
       SideEffects v;
       VARLO_TRY(ok, d.decode_side_effects(v));
       if (ok) out.side_effects = std::move(v);
       return ok;
     }
-    case FIELD_COUNT:
-      break;
   }
   return false;
 }
@@ -440,7 +438,7 @@ JResult<Serialized> decode_serialized(std::string_view text) {
   VARLO_TRY_VOID(reader.begin_object());
   Decoder d(reader);
   Serialized out;
-  std::array<bool, FIELD_COUNT> seen{};
+  std::array<bool, kFieldCount> seen{};
   std::string key_scratch;
   for (;;) {
     std::string_view key;
@@ -451,11 +449,11 @@ JResult<Serialized> decode_serialized(std::string_view text) {
       VARLO_TRY_VOID(reader.skip_value());
       continue;
     }
-    if (seen[*field]) {
-      return unexpected(
-          reader.error_at_key("duplicate field `" + std::string(kFieldNames[*field]) + "`"));
+    if (seen[static_cast<std::size_t>(*field)]) {
+      return unexpected(reader.error_at_key(
+          "duplicate field `" + std::string(kFieldNames[static_cast<std::size_t>(*field)]) + "`"));
     }
-    seen[*field] = true;
+    seen[static_cast<std::size_t>(*field)] = true;
     VARLO_TRY(ok, decode_field(d, *field, out));
     (void)ok;  // a field of the wrong shape keeps its default
   }

@@ -19,7 +19,7 @@
 namespace varlo::js {
 
 // The four kinds of input of a transform.
-enum class SourceType : std::uint8_t { JS = 0, JSX = 1, TS = 2, TSX = 3 };
+enum class SourceType : std::uint8_t { Js = 0, Jsx = 1, Ts = 2, Tsx = 3 };
 
 enum class ParseGoal : std::uint8_t {
   // A module exactly when the text holds an import or export declaration, else a script.
@@ -42,8 +42,8 @@ struct ParseOptions {
   // Settings per source type: JSX on for JS and JSX, off for TS, on for TSX.
   static ParseOptions for_type(SourceType type) {
     ParseOptions o;
-    o.typescript = type == SourceType::TS || type == SourceType::TSX;
-    o.jsx = type != SourceType::TS;
+    o.typescript = type == SourceType::Ts || type == SourceType::Tsx;
+    o.jsx = type != SourceType::Ts;
     return o;
   }
 };

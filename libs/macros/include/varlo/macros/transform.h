@@ -14,7 +14,7 @@
 namespace varlo::macros {
 
 struct TransformInput {
-  js::SourceType type = js::SourceType::JS;
+  js::SourceType type = js::SourceType::Js;
   // Registered as a real file path exactly as given; shown in diagnostics and in the map.
   std::string filename;
   std::string code;
