@@ -35,7 +35,7 @@ function generate(seed) {
   const pick = (list) => list[Math.floor(rand() * list.length)];
   const entries = { 'package.json': { name: 'root-app' }, 'src/index.js': '', 'src/lib/util.js': '' };
   const specs = [];
-  const add = (parent, spec) => specs.push({ parent, spec });
+  const add = (parent, request) => specs.push({ parent, request });
 
   // Files next to the importer, with and without extensions.
   entries['src/a.js'] = '';
@@ -123,9 +123,9 @@ function generate(seed) {
   return { entries, specs };
 }
 
-function nodeAnswer(parent, spec) {
+function nodeAnswer(parent, request) {
   try {
-    return { ok: createRequire(parent).resolve(spec) };
+    return { ok: createRequire(parent).resolve(request) };
   } catch (e) {
     return { error: e.code || e.message };
   }
@@ -137,10 +137,10 @@ function compare(seed) {
   try {
     const resolver = new Resolver(t.root, { mode: 2, packageExports: true });
     const mismatches = [];
-    for (const { parent, spec } of specs) {
+    for (const { parent, request } of specs) {
       const parentPath = t.p(parent);
-      const expected = nodeAnswer(parentPath, spec);
-      const got = resolver.resolve({ filename: spec, specifierType: 'commonjs', parent: parentPath });
+      const expected = nodeAnswer(parentPath, request);
+      const got = resolver.resolve({ filename: request, specifierType: 'commonjs', parent: parentPath });
       let agree;
       if (expected.ok !== undefined && !expected.ok.startsWith('/')) {
         const name = expected.ok.replace(/^node:/, '');
@@ -152,7 +152,7 @@ function compare(seed) {
         agree = got.error !== undefined;
       }
       if (!agree) {
-        mismatches.push({ parent, spec, node: expected, varlo: got.resolution ?? got.error });
+        mismatches.push({ parent, request, node: expected, varlo: got.resolution ?? got.error });
       }
     }
     return { count: specs.length, mismatches };
