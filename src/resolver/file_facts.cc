@@ -30,13 +30,13 @@ FileFacts compute_file_facts(const resolver::Resolver& core, const resolver::Int
   FileFacts out;
   auto side_effects = side_effects_of(core, file, recorded);
   if (!side_effects) {
-    out.error = std::move(side_effects).error();
+    out.error = std::make_unique<const resolver::ResolverError>(std::move(side_effects).error());
   } else {
     out.side_effects = side_effects.value();
     if (module_type) {
       auto type = resolver::resolve_module_type(core, file, recorded);
       if (!type) {
-        out.error = std::move(type).error();
+        out.error = std::make_unique<const resolver::ResolverError>(std::move(type).error());
         out.side_effects = true;
       } else {
         out.module_type =
@@ -44,9 +44,11 @@ FileFacts compute_file_facts(const resolver::Resolver& core, const resolver::Int
       }
     }
   }
-  resolver::Invalidations::Lists lists = recorded.take();
-  out.change = std::move(lists.file_change);
-  out.create = std::move(lists.file_create);
+  // Copied rather than moved: the record's lists keep the spare room they were grown with.
+  const auto& change = recorded.file_change_list();
+  const auto& create = recorded.file_create_list();
+  out.change.assign(change.begin(), change.end());
+  out.create.assign(create.begin(), create.end());
   return out;
 }
 

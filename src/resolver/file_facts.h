@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "varlo/resolver/invalidations.h"
@@ -18,10 +18,12 @@ inline constexpr uint32_t MODULE_TYPE_ESM = 2;
 // Both answers depend only on the file and on facts that the path cache learns once and never
 // refreshes (entry kinds, loaded package.json files), so they can be kept per file for the life
 // of the Resolver and replayed, conditions included, on every later resolution to that file.
-// They are kept in the file's path record (its attachment slot).
+// They are kept in the file's path record (its attachment slot), one per resolved file for the
+// life of the Resolver: so the record is small, the rare error is held apart and the lists are
+// sized to what they hold (usually one changed package.json and at most one creation entry).
 struct FileFacts : resolver::PathAttachment {
   // A package.json that failed to load: the error of the whole answer.
-  std::optional<resolver::ResolverError> error;
+  std::unique_ptr<const resolver::ResolverError> error;
   bool side_effects = true;
   uint32_t module_type = MODULE_TYPE_NONE;
   std::vector<resolver::InternedPath> change;
