@@ -5,6 +5,7 @@
 #include <string>
 
 #include "package_json_memory_fs.h"
+#include "varlo/resolver/package_exports.h"
 #include "varlo/resolver/package_json.h"
 
 namespace varlo::resolver {
@@ -37,6 +38,13 @@ class PackageJsonRead : public ::testing::Test {
 
   std::string path_of(const std::optional<InternedPath>& p) {
     return p ? std::string(p->path()) : std::string("<absent>");
+  }
+
+  // What a loaded exports target resolves to: its path, or "<error>".
+  std::string target_of(const ExportsField& target, const PackageJson& p) {
+    auto r = resolve_target(target, {}, false, ActiveConditions{}, p, cache_);
+    if (!r) return "<error>";
+    return r->as_path() ? std::string(r->as_path()->path()) : std::string("<not a path>");
   }
 
   std::shared_ptr<testing::MemoryFileSystem> fs_;
@@ -149,23 +157,25 @@ TEST_F(PackageJsonRead, RepeatedNestedKeysKeepTheFirstPositionAndTheLastValue) {
   const ExportsMap& m = *p.exports.as_map();
   ASSERT_EQ(m.size(), 2u);  // "./a" and "#a" are the same pattern
   EXPECT_EQ(m.entries()[0].key, ExportsKey{ExportsKey::Pattern{"a"}});
-  EXPECT_EQ(m.entries()[0].value.as_path()->path(), "/p/pkg/3.js");
+  EXPECT_EQ(*m.entries()[0].value.as_string(), "./3.js");
   ASSERT_EQ(p.alias.size(), 3u);
   EXPECT_EQ(p.alias.entries()[2].value.as_specifier()->get_if<Specifier::Package>()->name.view(),
             "r");
 }
 
-TEST_F(PackageJsonRead, PlainExportsTargetsBecomePaths) {
+// Exports targets are kept as written (a package may export hundreds of files; none gets a
+// path record before a resolution reaches it) and resolve against the package directory.
+TEST_F(PackageJsonRead, ExportsTargetsStayTextsAndResolveAgainstThePackage) {
   struct Case {
     const char* target;
-    const char* path;  // nullptr: stays a String
+    const char* path;  // nullptr: InvalidPackageTarget
   };
   const Case cases[] = {
       {"./dist/index.js", "/p/pkg/dist/index.js"},
       {"./dist/%69ndex.js", "/p/pkg/dist/index.js"},
       {"./a.js?raw#frag", "/p/pkg/a.js"},
       {"./", "/p/pkg"},
-      {"./dist/*.js", nullptr},
+      {"./dist/*.js", "/p/pkg/dist/*.js"},  // no pattern match: the text as written
       {"./a/../b.js", nullptr},
       {"./node_modules/x.js", nullptr},
       {"./NODE_MODULES/x.js", nullptr},
@@ -176,17 +186,15 @@ TEST_F(PackageJsonRead, PlainExportsTargetsBecomePaths) {
   for (const auto& c : cases) {
     PackageJson p = ok(std::string(R"({"exports": {".": [")") + c.target + R"("]}})");
     const ExportsField& t = p.exports.as_map()->entries()[0].value.as_array()->at(0);
-    if (c.path) {
-      ASSERT_EQ(t.kind(), ExportsField::Kind::Path) << c.target;
-      EXPECT_EQ(t.as_path()->path(), c.path);
-    } else {
-      ASSERT_EQ(t.kind(), ExportsField::Kind::String) << c.target;
-      EXPECT_EQ(*t.as_string(), c.target);
-    }
+    ASSERT_EQ(t.kind(), ExportsField::Kind::String) << c.target;
+    EXPECT_EQ(*t.as_string(), c.target);
+    EXPECT_EQ(target_of(t, p), c.path ? c.path : "<error>") << c.target;
   }
   // The same interned record, not just the same bytes.
   PackageJson p = ok(R"({"exports": "./dist/index.js"})");
-  EXPECT_EQ(*p.exports.as_path(), cache_.intern("/p/pkg/dist/index.js"));
+  auto r = resolve_package_exports(p, "", ActiveConditions{}, cache_);
+  ASSERT_TRUE(r && r->as_path());
+  EXPECT_EQ(*r->as_path(), cache_.intern("/p/pkg/dist/index.js"));
   // imports targets stay texts.
   PackageJson i = ok(R"({"imports": {"#a": "./a.js"}})");
   EXPECT_EQ(i.imports.entries()[0].value.kind(), ExportsField::Kind::String);
@@ -219,7 +227,7 @@ TEST_F(PackageJsonRead, SourceIsKeptOnlyForLocalPackages) {
   fs_->add_file("/p/pkg/package.json", json);
   PackageJson local = ok(json);
   EXPECT_EQ(std::get<std::string>(local.source.value), "./src/index.ts");
-  EXPECT_EQ(local.exports.as_map()->entries()[0].value.as_path()->path(), "/p/pkg/src/index.ts");
+  EXPECT_EQ(target_of(local.exports.as_map()->entries()[0].value, local), "/p/pkg/src/index.ts");
 
   // Installed in node_modules.
   fs_->add_file("/p/node_modules/dep/package.json", json);
@@ -227,7 +235,7 @@ TEST_F(PackageJsonRead, SourceIsKeptOnlyForLocalPackages) {
   EXPECT_EQ(installed.source.kind(), SourceField::Kind::None);
   const auto& entries = installed.exports.as_map()->entries();
   EXPECT_TRUE(entries[0].value.is_none());
-  EXPECT_EQ(entries[1].value.as_path()->path(), "/p/node_modules/dep/dist/index.js");
+  EXPECT_EQ(target_of(entries[1].value, installed), "/p/node_modules/dep/dist/index.js");
 
   // Linked from node_modules into a source tree: local.
   fs_->add_file("/work/linked/package.json", json);

@@ -59,13 +59,21 @@ std::vector<ExportsEntry>::const_iterator ExportsMap::end() const {
 }
 
 void ExportsMap::rebuild_index() {
-  pattern_index_.clear();
+  pattern_index_.reset();
   if (entries_.size() <= kIndexedSize) return;
+  pattern_index_ = std::make_unique<PatternIndex>();
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (auto* p = entries_[i].key.get_if<ExportsKey::Pattern>()) {
-      pattern_index_.emplace(std::string_view(p->text), i);
+      pattern_index_->emplace(std::string_view(p->text), i);
     }
   }
+}
+
+void ExportsMap::shrink_to_fit() {
+  if (entries_.size() == entries_.capacity()) return;
+  // The entries move to a new buffer (short key texts move with them): index them again.
+  entries_.shrink_to_fit();
+  rebuild_index();
 }
 
 const ExportsEntry* ExportsMap::find(const ExportsKey& key) const {
@@ -77,9 +85,9 @@ const ExportsEntry* ExportsMap::find(const ExportsKey& key) const {
 }
 
 const ExportsEntry* ExportsMap::find_pattern(std::string_view text) const {
-  if (!pattern_index_.empty() || entries_.size() > kIndexedSize) {
-    auto it = pattern_index_.find(text);
-    return it == pattern_index_.end() ? nullptr : &entries_[it->second];
+  if (pattern_index_) {
+    auto it = pattern_index_->find(text);
+    return it == pattern_index_->end() ? nullptr : &entries_[it->second];
   }
   for (const auto& e : entries_) {
     auto* p = e.key.get_if<ExportsKey::Pattern>();
@@ -112,7 +120,7 @@ void ExportsMap::insert_or_assign(ExportsKey key, ExportsField value) {
   if (entries_.capacity() != capacity || entries_.size() == kIndexedSize + 1) {
     rebuild_index();
   } else if (auto* p = entries_.back().key.get_if<ExportsKey::Pattern>()) {
-    pattern_index_.emplace(std::string_view(p->text), entries_.size() - 1);
+    pattern_index_->emplace(std::string_view(p->text), entries_.size() - 1);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "target_path.h"
 #include "varlo/resolver/package_json.h"
 #include "varlo/resolver/specifier.h"
 #include "varlo/support/json_reader.h"
@@ -135,13 +134,19 @@ class Decoder {
             ok = false;
           }
         }
-        if (ok) out.value = std::move(elements);
+        if (ok) {
+          elements.shrink_to_fit();
+          out.value = std::move(elements);
+        }
         return ok;
       }
       case JsonKind::Object: {
         ExportsMap map;
         VARLO_TRY(ok, decode_exports_map(map));
-        if (ok) out.value = std::move(map);
+        if (ok) {
+          map.shrink_to_fit();
+          out.value = std::move(map);
+        }
         return ok;
       }
       default:
@@ -416,7 +421,10 @@ JResult<bool> decode_field(Decoder& d, Field field, Serialized& out) {
     case Field::Imports: {
       ExportsMap v;
       VARLO_TRY(ok, d.decode_exports_map(v));
-      if (ok) out.imports = std::move(v);
+      if (ok) {
+        v.shrink_to_fit();
+        out.imports = std::move(v);
+      }
       return ok;
     }
     case Field::SideEffects: {
@@ -461,8 +469,11 @@ JResult<Serialized> decode_serialized(std::string_view text) {
   return out;
 }
 
-// Turns plain "./" targets into interned paths, and drops `source` conditions of packages
-// that are not local.
+// Drops `source` conditions of packages that are not local. Targets stay texts: a package's
+// exports often name hundreds of files of which a build imports a few, and a path record made
+// for each (with its directories) at load time would be held for the life of the cache; a
+// "./" target is resolved against the package directory when a resolution reaches it, with
+// the same result.
 class ExportsWalk {
  public:
   ExportsWalk(const InternedPath& path, Cache& cache, std::optional<bool>& local)
@@ -470,16 +481,6 @@ class ExportsWalk {
 
   void walk(ExportsField& field) {
     switch (field.kind()) {
-      case ExportsField::Kind::String: {
-        const std::string& s = *field.as_string();
-        if (s.size() < 2 || s[0] != '.' || s[1] != '/' || s.find('*') != std::string::npos) {
-          return;
-        }
-        CowStr decoded = percent_decode(package_json_detail::cut_query(s));
-        if (package_json_detail::has_forbidden_component(decoded.view())) return;
-        field.value = path_.resolve_relative(cache_, decoded.view());
-        return;
-      }
       case ExportsField::Kind::Array:
         for (auto& e : std::get<std::vector<ExportsField>>(field.value)) walk(e);
         return;

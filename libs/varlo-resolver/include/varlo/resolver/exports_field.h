@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,15 +90,21 @@ class ExportsMap {
 
   std::vector<ExportsEntry>& mutable_entries() { return entries_; }
 
+  // Gives back the room the entries were grown with, once the map is complete.
+  void shrink_to_fit();
+
   friend bool operator==(const ExportsMap& a, const ExportsMap& b);
 
  private:
   void rebuild_index();
 
+  using PatternIndex = std::unordered_map<std::string_view, size_t>;
+
   std::vector<ExportsEntry> entries_;
-  // Pattern text to entry index, kept only for maps large enough to need it. The views point
+  // Pattern text to entry index, kept only for maps large enough to need it (most maps are
+  // small, and every target tree holds maps: so only a pointer when absent). The views point
   // into the keys held by `entries_`.
-  std::unordered_map<std::string_view, size_t> pattern_index_;
+  std::unique_ptr<PatternIndex> pattern_index_;
   bool has_main_ = false;
   bool has_pattern_ = false;
   bool has_condition_ = false;
