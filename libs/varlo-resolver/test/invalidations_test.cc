@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "support/counting_file_system.h"
+#include "support/temp_dir.h"
+#include "varlo/resolver/native_file_system.h"
+#include "varlo/resolver/package_json.h"
 #include "varlo/resolver/resolver.h"
 #include "varlo/resolver/search_upward.h"
 #include "varlo/resolver/track_load.h"
@@ -193,6 +196,85 @@ TEST_F(InvalidationsTest, DirectoriesNamedLikeTheFileAreNotFiles) {
   fs->add_dir("/p/src/package.json");
   fs->add_file("/p/package.json");
   EXPECT_EQ(search("/p/src", "package.json"), "/p/package.json");
+}
+
+// The operating system's file system, with the paths of its questions written down; it can
+// claim or disclaim that a read tells absence like a kind question.
+class RecordingFileSystem final : public FileSystem {
+ public:
+  explicit RecordingFileSystem(bool answers_absence) : answers_absence_(answers_absence) {}
+  Result<std::string, SharedIoError> read_text(std::string_view path) const override {
+    reads.emplace_back(path);
+    return native_.read_text(path);
+  }
+  EntryKind entry_kind(std::string_view path) const override {
+    kinds.emplace_back(path);
+    return native_.entry_kind(path);
+  }
+  Result<std::string, SharedIoError> link_target(std::string_view path) const override {
+    return native_.link_target(path);
+  }
+  bool read_answers_absence() const override { return answers_absence_; }
+
+  mutable std::vector<std::string> reads;
+  mutable std::vector<std::string> kinds;
+
+ private:
+  NativeFileSystem native_;
+  bool answers_absence_;
+};
+
+// Where a read tells absence, a package.json is read at once instead of asked about first:
+// the same file is found with the same conditions, and no path read with a clear answer is
+// asked about as well.
+TEST(SearchUpwardReads, PackageJsonIsReadWithoutAKindQuestionFirst) {
+  testing::TempDir dir;
+  dir.write("package.json", R"({"name": "root"})");
+  dir.mkdir("a/package.json");  // a directory: not a file, the search goes on
+  dir.mkdir("a/b/c");
+  dir.symlink("a/b/package.json", "nowhere");  // dangling: nothing there
+  dir.write("bad/package.json", "{");          // found, and fails to load
+  dir.mkdir("bad/d");
+  dir.symlink("linked", dir.path());  // linked/package.json: a link to a file
+
+  struct Search {
+    std::string start;
+    std::string found;
+  };
+  const Search searches[] = {{dir / "a/b/c", dir / "package.json"},
+                             {dir / "bad/d", dir / "bad/package.json"},
+                             {dir / "linked", dir / "linked/package.json"}};
+  for (const auto& s : searches) {
+    Invalidations conditions[2];
+    std::shared_ptr<RecordingFileSystem> systems[2];
+    for (int reads_first = 0; reads_first < 2; ++reads_first) {
+      systems[reads_first] = std::make_shared<RecordingFileSystem>(reads_first == 1);
+      Resolver r;
+      r.cache = std::make_shared<Cache>(systems[reads_first]);
+      r.project_root = r.cache->intern(dir.path());
+      auto found =
+          search_upward(r, r.cache->intern(s.start), "package.json", conditions[reads_first]);
+      ASSERT_TRUE(found) << s.start;
+      EXPECT_EQ(found->path(), s.found);
+      // What every caller does next.
+      track_load(*found, *load_package_json(*found, *r.cache), conditions[reads_first]);
+    }
+    EXPECT_EQ(snapshot(conditions[0]), snapshot(conditions[1])) << s.start;
+    const RecordingFileSystem& asked = *systems[1];
+    EXPECT_TRUE(std::find(asked.kinds.begin(), asked.kinds.end(), s.found) == asked.kinds.end() ||
+                s.found == dir / "bad/package.json")
+        << s.start;
+    for (const auto& kind : asked.kinds) {
+      // Only a read that did not clearly answer is followed by a kind question: the directory
+      // named package.json, or the file that failed to load.
+      EXPECT_TRUE(kind == dir / "a/package.json" || kind == dir / "bad/package.json") << kind;
+    }
+    // Each package.json is read once, the found one included.
+    auto reads = asked.reads;
+    std::sort(reads.begin(), reads.end());
+    EXPECT_TRUE(std::adjacent_find(reads.begin(), reads.end()) == reads.end()) << s.start;
+    EXPECT_TRUE(std::find(reads.begin(), reads.end(), s.found) != reads.end()) << s.start;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,43 @@ TEST_F(NativeFileSystemTest, ReadText) {
   EXPECT_EQ(nul.error()->os_errno(), 0);
 }
 
+// A read stands in for a kind question before a package.json is opened, so it must answer
+// "nothing there" exactly where entry_kind does, and never block or run on without end.
+TEST_F(NativeFileSystemTest, ReadsOnlyRegularFilesAndTellsAbsenceLikeEntryKind) {
+  dir.write("file.txt", "x");
+  dir.mkdir("sub");
+  dir.symlink("to-file", dir / "file.txt");
+  dir.symlink("dangling", "nowhere");
+  dir.symlink("loop", "loop");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  ASSERT_TRUE(fs.read_answers_absence());
+
+  struct C {
+    const char* name;
+    bool read;  // the read succeeds
+  };
+  for (const C& c : {C{"file.txt", true}, C{"to-file", true}, C{"sub", false}, C{"dangling", false},
+                     C{"loop", false}, C{"missing", false}, C{"pipe", false},
+                     C{"file.txt/x", false}, C{"missing/x", false}}) {
+    auto text = fs.read_text(dir / c.name);
+    EXPECT_EQ(text.has_value(), c.read) << c.name;
+    const bool file = has_any(fs.entry_kind(dir / c.name), EntryKind::FILE);
+    if (text) {
+      EXPECT_TRUE(file) << c.name;
+      continue;
+    }
+    const IoErrorKind kind = text.error()->kind();
+    // "Not found" from the read means entry_kind finds no file either.
+    if (kind == IoErrorKind::NotFound || kind == IoErrorKind::NotADirectory) {
+      EXPECT_FALSE(file) << c.name;
+    }
+  }
+  EXPECT_EQ(fs.read_text(dir / "dangling").error()->kind(), IoErrorKind::NotFound);
+  EXPECT_EQ(fs.read_text(dir / "sub").error()->kind(), IoErrorKind::IsADirectory);
+  EXPECT_EQ(fs.read_text(dir / "pipe").error()->message(), "not a regular file");
+  EXPECT_EQ(fs.read_text(dir / "loop").error()->kind(), IoErrorKind::Other);  // ELOOP
+}
+
 TEST_F(NativeFileSystemTest, LinkTargetIsReturnedAsStored) {
   dir.symlink("rel", "../x/./y");
   dir.symlink("abs", "/q/r/");

@@ -46,6 +46,22 @@ SharedIoError nul_byte_error() {
   return error;
 }
 
+// The error of a failed open. The usual ones are shared: a missing package.json is read for
+// every directory a search passes, and each result is kept for the life of the cache.
+SharedIoError open_error(int os_errno) {
+  static const SharedIoError not_found = IoError::from_os(ENOENT);
+  static const SharedIoError not_a_directory = IoError::from_os(ENOTDIR);
+  if (os_errno == ENOENT) return not_found;
+  if (os_errno == ENOTDIR) return not_a_directory;
+  return IoError::from_os(os_errno);
+}
+
+SharedIoError not_regular_error() {
+  static const SharedIoError error =
+      IoError::with_message(IoErrorKind::InvalidInput, "not a regular file");
+  return error;
+}
+
 }  // namespace
 
 Result<std::string, SharedIoError> NativeFileSystem::read_text(std::string_view path) const {
@@ -53,13 +69,23 @@ Result<std::string, SharedIoError> NativeFileSystem::read_text(std::string_view 
   if (!p.ok()) return unexpected(nul_byte_error());
   int fd;
   do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a named pipe returns at once; a regular file reads alike.
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unexpected(IoError::from_os(errno));
+  if (fd < 0) return unexpected(open_error(errno));
 
   std::string out;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return unexpected(IoError::from_os(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return unexpected(S_ISDIR(st.st_mode) ? IoError::from_os(EISDIR) : not_regular_error());
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   size_t used = 0;
   for (;;) {
     if (out.size() - used < 4096) out.resize(std::max<size_t>(out.capacity(), used + 8192));

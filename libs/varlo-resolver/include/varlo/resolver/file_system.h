@@ -33,6 +33,12 @@ class FileSystem {
   virtual EntryKind entry_kind(std::string_view path) const = 0;
   // The target stored in the symbolic link, exactly as stored (absolute or relative).
   virtual Result<std::string, SharedIoError> link_target(std::string_view path) const = 0;
+
+  // Whether read_text can stand in for a kind question before it: a read that succeeds means
+  // entry_kind would find a file, one that fails with NotFound or NotADirectory means it would
+  // find none, and reading anything but a regular file fails at once, without blocking. A file
+  // system behind callbacks promises none of this (every failed read is "not found" there).
+  virtual bool read_answers_absence() const { return false; }
 };
 
 }  // namespace varlo::resolver
