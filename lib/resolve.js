@@ -13,9 +13,22 @@ function makeResolve(natives) {
   // Packed answers the native side marked repeatable, per resolver, specifier type, parent and
   // filename (calls without packageConditions only).
   const answers = new WeakMap();
+  // Sibling files that import the same module mostly get the same answer, lists and all: an
+  // answer equal to the last one stored for the same filename is kept as that one text. (A
+  // table of every distinct text would hash each new answer whole, a cost on every first call.)
+  const latest = new WeakMap();
   const remember = (self, specifierType, parent, filename, packed) => {
     let byType = answers.get(self);
-    if (byType === undefined) answers.set(self, (byType = new Map()));
+    let lastByName;
+    if (byType === undefined) {
+      answers.set(self, (byType = new Map()));
+      latest.set(self, (lastByName = new Map()));
+    } else {
+      lastByName = latest.get(self);
+    }
+    const last = lastByName.get(filename);
+    if (last === packed) packed = last;
+    else lastByName.set(filename, packed);
     let byParent = byType.get(specifierType);
     if (byParent === undefined) byType.set(specifierType, (byParent = new Map()));
     let byName = byParent.get(parent);
