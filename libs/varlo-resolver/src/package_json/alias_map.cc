@@ -68,10 +68,11 @@ AliasMap& AliasMap::operator=(const AliasMap& other) {
 }
 
 void AliasMap::rebuild_index() {
-  index_.clear();
+  index_.reset();
   if (entries_.size() <= kIndexedSize) return;
+  index_ = std::make_unique<Index>();
   SpecifierHash hash;
-  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(hash(entries_[i].key), i);
+  for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(hash(entries_[i].key), i);
 }
 
 size_t AliasMap::find_index(const Specifier& key) const {
@@ -81,7 +82,7 @@ size_t AliasMap::find_index(const Specifier& key) const {
     }
     return kNotFound;
   }
-  auto [lo, hi] = index_.equal_range(SpecifierHash{}(key));
+  auto [lo, hi] = index_->equal_range(SpecifierHash{}(key));
   for (auto it = lo; it != hi; ++it) {
     if (entries_[it->second].key == key) return it->second;
   }
@@ -105,7 +106,7 @@ void AliasMap::insert_or_assign(const Specifier& key, AliasValue value) {
   if (entries_.size() == kIndexedSize + 1) {
     rebuild_index();
   } else if (entries_.size() > kIndexedSize) {
-    index_.emplace(SpecifierHash{}(entries_.back().key), entries_.size() - 1);
+    index_->emplace(SpecifierHash{}(entries_.back().key), entries_.size() - 1);
   }
 }
 

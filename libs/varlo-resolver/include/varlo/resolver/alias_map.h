@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -76,9 +77,12 @@ class AliasMap {
   void rebuild_index();
   size_t find_index(const Specifier& key) const;
 
+  using Index = std::unordered_multimap<size_t, size_t>;
+
   std::vector<AliasEntry> entries_;
-  // Key hash to entry index, kept only for maps large enough to need it.
-  std::unordered_multimap<size_t, size_t> index_;
+  // Key hash to entry index, kept only for maps large enough to need it (every package.json
+  // record holds three maps, mostly empty: so only a pointer when absent).
+  std::unique_ptr<Index> index_;
 };
 
 }  // namespace varlo::resolver
