@@ -240,32 +240,8 @@ async function memoryChild(name) {
 function varloQuestions(work) {
   const { Resolver } = require(path.join(benchDir, '..', 'index.js'));
   const counts = { kind: 0, read: 0, readLink: 0 };
-  const kindOf = (st) => (st.isFile() ? 1 : st.isDirectory() ? 2 : 0);
-  const adapter = {
-    read(p) {
-      counts.read++;
-      return fs.readFileSync(p);
-    },
-    readLink(p) {
-      counts.readLink++;
-      return fs.readlinkSync(p);
-    },
-    kind(p) {
-      counts.kind++;
-      let st;
-      try {
-        st = fs.lstatSync(p);
-      } catch {
-        return 0;
-      }
-      if (!st.isSymbolicLink()) return kindOf(st);
-      try {
-        return 4 | kindOf(fs.statSync(p));
-      } catch {
-        return 4;
-      }
-    },
-  };
+  const { diskFs } = require(path.join(benchDir, '..', 'test', 'fixtures', 'resolver', 'disk-fs.js'));
+  const adapter = diskFs(counts);
   const resolver = new Resolver(dataDir, { mode: 2, packageExports: true, fs: adapter });
   for (const w of work) resolver.resolve({ filename: w.specifier, specifierType: w.kind, parent: w.parent });
   return { ...counts, total: counts.kind + counts.read + counts.readLink };

@@ -11,6 +11,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const { Resolver } = require('..');
+const { diskFs } = require('./fixtures/resolver/disk-fs.js');
 
 // The upward package.json search passes a missing package.json, a directory named package.json,
 // a dangling link and a link to a file; one package.json does not parse.
@@ -44,26 +45,6 @@ const REQUESTS = [
   ['./missing.js', 'src/a/b/c/main.js'],
 ];
 
-const kindOf = (st) => (st.isFile() ? 1 : st.isDirectory() ? 2 : 0);
-const diskFs = {
-  read: (p) => fs.readFileSync(p),
-  readLink: (p) => fs.readlinkSync(p),
-  kind(p) {
-    let st;
-    try {
-      st = fs.lstatSync(p);
-    } catch {
-      return 0;
-    }
-    if (!st.isSymbolicLink()) return kindOf(st);
-    try {
-      return 4 | kindOf(fs.statSync(p));
-    } catch {
-      return 4;
-    }
-  },
-};
-
 function answers(root, options) {
   const out = [];
   for (const mode of [1, 2]) {
@@ -82,7 +63,7 @@ test('answers and invalidation lists equal those of a resolver that asks the kin
   const root = makeTree();
   try {
     const native = answers(root, {});
-    assert.deepStrictEqual(native, answers(root, { fs: diskFs }));
+    assert.deepStrictEqual(native, answers(root, { fs: diskFs() }));
     // The tree does what it is meant to: the search passes the odd entries.
     assert.strictEqual(native[1].sideEffects, true);
     assert.strictEqual(native[2].sideEffects, false);
