@@ -187,16 +187,13 @@ class Lexer {
   const std::uint8_t* scan_class_ = detail::kScanClass.data();
   std::array<std::uint8_t, 256> scan_class_copy_{};
 
-  // The fast loop by 64-byte windows (the shared classes only: extra names go byte by byte).
-  // Which bytes stop the loop depends on the bytes alone, so a window's masks serve every
-  // return of the loop into it.
-  void skip_by_windows(std::size_t& p, std::size_t& last);
+  // The main pass by 64-byte windows up to the last whole window (the shared classes only:
+  // extra names go byte by byte). Which bytes stop it depends on the bytes alone, so each
+  // window is classified once and its stops are walked bit by bit.
+  bool run_windows();
   bool windows_ = false;
   // String, template and regular-expression bodies and comments 16 bytes at a time.
   bool blocks_ = false;
-  std::size_t window_ = kNoPosition;  // offset of the window whose masks are held
-  std::uint64_t window_stops_ = 0;
-  std::uint64_t window_tokens_ = 0;  // bytes that are not whitespace
 
   // Node.js ignores a byte-order mark at the start of a module; so does the lexer.
   std::size_t begin_ = 0;
@@ -834,42 +831,51 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
   return true;
 }
 
-void Lexer::skip_by_windows(std::size_t& p, std::size_t& last) {
-  for (;;) {
+bool Lexer::run_windows() {
+  std::size_t p = pos_;
+  std::size_t last = last_;
+  while (p < len_ && len_ - (p & ~std::size_t{63}) >= detail::kWindowReach) {
     const std::size_t start = p & ~std::size_t{63};
-    if (start != window_) {
-      // The tail shorter than a window goes byte by byte.
-      if (len_ - start < 64) return;
-      const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
-      // A keyword lead stops the loop after a boundary: the byte before the window, or the
-      // start of the source, counts for the first byte.
-      std::uint64_t after_boundary = m.boundary << 1;
-      if (start > 0 && (detail::kScanClass[src_[start - 1]] & detail::kScanBoundary)) {
-        after_boundary |= 1;
+    const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
+    // A keyword lead stops the loop after a boundary: the byte before the window, or the start
+    // of the source, counts for the first byte.
+    std::uint64_t after_boundary = m.boundary << 1;
+    if (start > 0 && (detail::kScanClass[src_[start - 1]] & detail::kScanBoundary)) {
+      after_boundary |= 1;
+    }
+    if (begin_ >= start && begin_ - start < 64) {
+      after_boundary |= std::uint64_t{1} << (begin_ - start);
+    }
+    const std::uint64_t tokens = ~m.space;
+    std::uint64_t stops = m.slow | (m.lead & after_boundary);
+    for (;;) {
+      const std::uint64_t from = ~std::uint64_t{0} << (p - start);
+      stops &= from;
+      if (stops == 0) {
+        const std::uint64_t rest = tokens & from;
+        if (rest != 0) last = start + 63 - static_cast<std::size_t>(std::countl_zero(rest));
+        p = start + 64;
+        break;
       }
-      if (begin_ >= start && begin_ - start < 64)
-        after_boundary |= std::uint64_t{1} << (begin_ - start);
-      window_ = start;
-      window_stops_ = m.slow | (m.lead & after_boundary);
-      window_tokens_ = ~m.space;
-    }
-    const unsigned offset = static_cast<unsigned>(p - start);
-    const std::uint64_t stops = window_stops_ >> offset;
-    std::uint64_t tokens = window_tokens_ >> offset;
-    if (stops != 0) {
       const int n = std::countr_zero(stops);
-      tokens &= (std::uint64_t{1} << n) - 1;
-      if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
-      p += static_cast<std::size_t>(n);
-      return;
+      const std::uint64_t before = tokens & from & ((std::uint64_t{1} << n) - 1);
+      if (before != 0) last = start + 63 - static_cast<std::size_t>(std::countl_zero(before));
+      pos_ = start + static_cast<std::size_t>(n);
+      last_ = last;
+      if (!step(src_[pos_])) return false;
+      p = pos_;
+      last = last_;
+      if (p >= start + 64) break;
     }
-    if (tokens != 0) last = p + 63 - std::countl_zero(tokens);
-    p = start + 64;
-    if (p >= len_) return;
   }
+  pos_ = p;
+  last_ = last;
+  return true;
 }
 
 bool Lexer::run() {
+  // Whole windows first; the tail shorter than a window goes byte by byte.
+  if (windows_ && !run_windows()) return false;
   const std::uint8_t* const src = src_;
   const std::size_t len = len_;
   const std::uint8_t* const scan_class = scan_class_;
@@ -880,10 +886,6 @@ bool Lexer::run() {
   while (p < len) {
     // `previous`: the class of the byte before p (a keyword may start at the very beginning).
     std::uint8_t previous = detail::kScanBoundary;
-    if (windows_) {
-      skip_by_windows(p, last);
-      if (p >= len) break;
-    }
     if (p > begin_) previous = scan_class[src[p - 1]];
     while (p < len) {
       const std::uint8_t k = scan_class[src[p]];

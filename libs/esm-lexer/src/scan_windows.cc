@@ -67,8 +67,15 @@ __attribute__((target("avx2"))) WindowMasks classify_window_avx2(const std::uint
                                                          _mm256_or_si256(eq(v, '`'), eq(v, '/'))),
                                          _mm256_or_si256(_mm256_or_si256(eq(v, '('), eq(v, ')')),
                                                          _mm256_or_si256(eq(v, '{'), eq(v, '}'))));
-    const __m256i lead = _mm256_or_si256(_mm256_or_si256(eq(v, 'c'), eq(v, 'e')),
-                                         _mm256_or_si256(eq(v, 'i'), eq(v, 'r')));
+    // A keyword lead only where the next two bytes continue it (cla, exp, imp, req): the
+    // other names that begin with c e i r (const, else, if, return, ...) then cost nothing.
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * half + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * half + 2));
+    const __m256i lead = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(eq(v, 'c'), _mm256_and_si256(eq(v1, 'l'), eq(v2, 'a'))),
+                        _mm256_and_si256(eq(v, 'e'), _mm256_and_si256(eq(v1, 'x'), eq(v2, 'p')))),
+        _mm256_or_si256(_mm256_and_si256(eq(v, 'i'), _mm256_and_si256(eq(v1, 'm'), eq(v2, 'p'))),
+                        _mm256_and_si256(eq(v, 'r'), _mm256_and_si256(eq(v1, 'e'), eq(v2, 'q')))));
     const __m256i controls =
         _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(9)), v),
                          _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(13)), v));

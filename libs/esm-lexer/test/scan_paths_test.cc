@@ -27,7 +27,8 @@ std::string lexed(ScanPath path, std::string_view source) {
   for (const LexedImport& r : *result) {
     out += std::to_string(static_cast<int>(r.kind)) + (r.safe ? "s " : " ") +
            std::to_string(r.start) + "-" + std::to_string(r.end) + " " +
-           std::to_string(r.statement_start) + "-" + std::to_string(r.statement_end) + "\n";
+           std::to_string(r.statement_start) + "-" + std::to_string(r.statement_end) + " (" +
+           std::to_string(r.call_paren) + " " + std::to_string(r.assert_start) + "\n";
   }
   return out;
 }
@@ -90,6 +91,17 @@ TEST(ScanPaths, BlockEdgesAndEveryByteKindAgree) {
                                            "&",
                                            "%",
                                            "*",
+                                           "im",
+                                           "mp",
+                                           "port",
+                                           "ex",
+                                           "xp",
+                                           "re",
+                                           "eq",
+                                           "quire",
+                                           "cl",
+                                           "la",
+                                           "ass",
                                            "import",
                                            "require",
                                            "export",
