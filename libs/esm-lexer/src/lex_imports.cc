@@ -837,17 +837,9 @@ bool Lexer::run_windows() {
   while (p < len_ && len_ - (p & ~std::size_t{63}) >= detail::kWindowReach) {
     const std::size_t start = p & ~std::size_t{63};
     const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
-    // A keyword lead stops the loop after a boundary: the byte before the window, or the start
-    // of the source, counts for the first byte.
-    std::uint64_t after_boundary = m.boundary << 1;
-    if (start > 0 && (detail::kScanClass[src_[start - 1]] & detail::kScanBoundary)) {
-      after_boundary |= 1;
-    }
-    if (begin_ >= start && begin_ - start < 64) {
-      after_boundary |= std::uint64_t{1} << (begin_ - start);
-    }
     const std::uint64_t tokens = ~m.space;
-    std::uint64_t stops = m.slow | (m.lead & after_boundary);
+    // A lead that does not start a keyword (as in `ximport`) is a name for `word` to skip.
+    std::uint64_t stops = m.slow | m.lead;
     for (;;) {
       const std::uint64_t from = ~std::uint64_t{0} << (p - start);
       stops &= from;

@@ -26,10 +26,9 @@ inline constexpr std::size_t kWindowReach = 66;
 
 // The classes of the 64 bytes at `s` as bit masks (bit i for byte i); reads kWindowReach bytes.
 struct WindowMasks {
-  std::uint64_t slow = 0;      // ' " ` / ( ) { }: bytes with a rule of their own
-  std::uint64_t lead = 0;      // the c e i r that begin cla, exp, imp or req
-  std::uint64_t boundary = 0;  // whitespace and punctuators but `.`: a keyword may follow
-  std::uint64_t space = 0;     // 9 to 13, 32, 0xA0
+  std::uint64_t slow = 0;   // ' " ` / ( ) { }: bytes with a rule of their own
+  std::uint64_t lead = 0;   // the c e i r that begin cla, exp, imp or req
+  std::uint64_t space = 0;  // 9 to 13, 32, 0xA0
 };
 // Needs the Avx2 path to be available.
 WindowMasks classify_window_avx2(const std::uint8_t* s);
