@@ -8,6 +8,7 @@
 #include "char_class.h"
 #include "scan_windows.h"
 #include "varlo/support/unicode.h"
+#include "window_classes.h"
 
 namespace varlo::esm_lexer {
 
@@ -831,39 +832,75 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
   return true;
 }
 
-bool Lexer::run_windows() {
+#if defined(__x86_64__)
+
+// Built for AVX2 (called only where the processor has it), so that the window's classification
+// is inlined. Brackets, the most common stops, are handled here when they need no rule beyond
+// the stack; every other stop goes through `step`.
+__attribute__((target("avx2"))) bool Lexer::run_windows() {
   std::size_t p = pos_;
   std::size_t last = last_;
   while (p < len_ && len_ - (p & ~std::size_t{63}) >= detail::kWindowReach) {
     const std::size_t start = p & ~std::size_t{63};
     const detail::WindowMasks m = detail::classify_window_avx2(src_ + start);
     const std::uint64_t tokens = ~m.space;
-    // A lead that does not start a keyword (as in `ximport`) is a name for `word` to skip.
-    std::uint64_t stops = m.slow | m.lead;
-    for (;;) {
-      const std::uint64_t from = ~std::uint64_t{0} << (p - start);
-      stops &= from;
-      if (stops == 0) {
-        const std::uint64_t rest = tokens & from;
-        if (rest != 0) last = start + 63 - static_cast<std::size_t>(std::countl_zero(rest));
-        p = start + 64;
-        break;
-      }
+    // Bytes from p on: those not yet passed. A lead that does not start a keyword (as in
+    // `ximport`) is a name for `word` to skip.
+    std::uint64_t ahead = ~std::uint64_t{0} << (p - start);
+    std::uint64_t stops = (m.slow | m.lead) & ahead;
+    while (stops != 0) {
       const int n = std::countr_zero(stops);
-      const std::uint64_t before = tokens & from & ((std::uint64_t{1} << n) - 1);
-      if (before != 0) last = start + 63 - static_cast<std::size_t>(std::countl_zero(before));
-      pos_ = start + static_cast<std::size_t>(n);
+      const std::size_t q = start + static_cast<std::size_t>(n);
+      // The last token is the last non-space byte passed, if any (no branch: it is data).
+      const std::uint64_t passed = tokens & ahead & ((std::uint64_t{1} << n) - 1);
+      const std::size_t top = start + 63 - static_cast<std::size_t>(std::countl_zero(passed | 1));
+      last = passed != 0 ? top : last;
+      const std::uint8_t c = src_[q];
+      bool done = true;
+      if (c == '(') {
+        if (!push(Token::Paren, last, q)) return false;
+      } else if (c == ')' && depth_ != 0 && call_depth_ == 0) {
+        pop();
+      } else if (c == '{' && (last == kStart || src_[last] != ')')) {
+        if (!push(class_next_ ? Token::ClassBrace : Token::Brace, last, q)) return false;
+        class_next_ = false;
+      } else if (c == '}' && depth_ != 0 && kinds_[depth_ - 1] != Token::TemplateSub) {
+        pop();
+      } else {
+        done = false;
+      }
+      if (done) {
+        last = q;
+        stops &= stops - 1;
+        ahead = ~((std::uint64_t{2} << n) - 1);
+        continue;
+      }
+      pos_ = q;
       last_ = last;
-      if (!step(src_[pos_])) return false;
+      if (!step(c)) return false;
       p = pos_;
       last = last_;
       if (p >= start + 64) break;
+      ahead = ~std::uint64_t{0} << (p - start);
+      stops &= ahead;
     }
+    if (p >= start + 64) continue;
+    const std::uint64_t rest = tokens & ahead;
+    if (rest != 0) last = start + 63 - static_cast<std::size_t>(std::countl_zero(rest));
+    p = start + 64;
   }
   pos_ = p;
   last_ = last;
   return true;
 }
+
+#else
+
+bool Lexer::run_windows() {
+  return true;
+}
+
+#endif
 
 bool Lexer::run() {
   // Whole windows first; the tail shorter than a window goes byte by byte.
