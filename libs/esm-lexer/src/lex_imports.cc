@@ -854,7 +854,8 @@ __attribute__((target("avx2"))) bool Lexer::run_windows() {
       // The last token is the last non-space byte passed, if any (no branch: it is data).
       const std::uint64_t passed = tokens & ahead & ((std::uint64_t{1} << n) - 1);
       const std::size_t top = start + 63 - static_cast<std::size_t>(std::countl_zero(passed | 1));
-      last = passed != 0 ? top : last;
+      const std::size_t keep = static_cast<std::size_t>(passed != 0) - 1;  // all ones if none
+      last = (last & keep) | (top & ~keep);
       const std::uint8_t c = src_[q];
       bool done = true;
       if (c == '(') {

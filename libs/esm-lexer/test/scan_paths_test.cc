@@ -132,7 +132,13 @@ TEST(ScanPaths, BlockEdgesAndEveryByteKindAgree) {
   for (const std::string& source :
        {std::string(100, ' ') + "import x from 'a';", std::string(95, 'x') + " require('b')",
         std::string(64, '\xA0') + "e" + std::string(31, 'r') + "(import('c'))",
-        "a" + std::string(31, ' ') + "import('d')" + std::string(40, '\t')}) {
+        "a" + std::string(31, ' ') + "import('d')" + std::string(40, '\t'),
+        // Brackets at and past the stack's room, and closes with nothing open.
+        std::string(1100, '('), std::string(1100, '{'),
+        std::string(1024, '(') + std::string(1025, ')'),
+        std::string(700, '{') + std::string(701, '}'),
+        "import(" + std::string(600, '(') + "'e'" + std::string(601, ')'),
+        "f() {" + std::string(70, ' ') + "} import(a) {" + std::string(70, '\n') + "}"}) {
     const std::string expected = lexed(ScanPath::Bytes, source);
     for (ScanPath p : fast_paths()) EXPECT_EQ(lexed(p, source), expected) << source;
   }
