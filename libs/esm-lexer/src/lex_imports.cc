@@ -159,6 +159,8 @@ class Lexer {
   bool regex_allowed() const;
   bool close_paren();
   bool open_brace();
+  // The `{` at `brace` with `last` the token before it; leaves the position to the caller.
+  bool open_brace_at(std::size_t brace, std::size_t last);
   bool close_brace();
   bool word();
   bool resume_after_keyword(std::size_t keyword, std::size_t size) {
@@ -439,16 +441,21 @@ bool Lexer::close_paren() {
   return true;
 }
 
-bool Lexer::open_brace() {
+bool Lexer::open_brace_at(std::size_t brace, std::size_t last) {
   // `import(a) {` is a method named import, not a call: drop the record it produced.
   const std::size_t size = arena_.list_size();
-  if (last_ != kStart && src_[last_] == ')' && size > 0) {
+  if (last != kStart && src_[last] == ')' && size > 0) {
     const LexedImport& record = arena_.list_at(size - 1);
     const bool open = call_depth_ > 0 && calls_[call_depth_ - 1] == size - 1;
-    if (record.kind == ImportKind::Call && record.end == last_ && !open) arena_.pop_list_back();
+    if (record.kind == ImportKind::Call && record.end == last && !open) arena_.pop_list_back();
   }
-  if (!push(class_next_ ? Token::ClassBrace : Token::Brace, last_, pos_)) return false;
+  if (!push(class_next_ ? Token::ClassBrace : Token::Brace, last, brace)) return false;
   class_next_ = false;
+  return true;
+}
+
+bool Lexer::open_brace() {
+  if (!open_brace_at(pos_, last_)) return false;
   last_ = pos_++;
   return true;
 }
@@ -857,30 +864,35 @@ __attribute__((target("avx2"))) bool Lexer::run_windows() {
       const std::size_t keep = static_cast<std::size_t>(passed != 0) - 1;  // all ones if none
       last = (last & keep) | (top & ~keep);
       const std::uint8_t c = src_[q];
-      bool done = true;
+      std::size_t next = q + 1;  // where the pass goes on
       if (c == '(') {
         if (!push(Token::Paren, last, q)) return false;
+        last = q;
       } else if (c == ')' && depth_ != 0 && call_depth_ == 0) {
         pop();
-      } else if (c == '{' && (last == kStart || src_[last] != ')')) {
-        if (!push(class_next_ ? Token::ClassBrace : Token::Brace, last, q)) return false;
-        class_next_ = false;
+        last = q;
+      } else if (c == '{') {
+        if (!open_brace_at(q, last)) return false;
+        last = q;
       } else if (c == '}' && depth_ != 0 && kinds_[depth_ - 1] != Token::TemplateSub) {
         pop();
-      } else {
-        done = false;
-      }
-      if (done) {
         last = q;
+      } else if (c == '"' || c == '\'') {
+        if (!scan_string(q, last)) return false;
+        next = last + 1;
+      } else {
+        pos_ = q;
+        last_ = last;
+        if (!step(c)) return false;
+        next = pos_;
+        last = last_;
+      }
+      if (next == q + 1) {
         stops &= stops - 1;
         ahead = ~((std::uint64_t{2} << n) - 1);
         continue;
       }
-      pos_ = q;
-      last_ = last;
-      if (!step(c)) return false;
-      p = pos_;
-      last = last_;
+      p = next;
       if (p >= start + 64) break;
       ahead = ~std::uint64_t{0} << (p - start);
       stops &= ahead;
