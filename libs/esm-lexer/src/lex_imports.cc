@@ -103,7 +103,8 @@ class Lexer {
   }
 
   bool run();
-  bool step(std::uint8_t c);
+  // Inlined into both main loops, which keep their positions in registers around it.
+  [[gnu::always_inline]] inline bool step(std::uint8_t c);
   LexError error() const { return error_; }
 
  private:
