@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "char_class.h"
 #include "oracle_support.h"
 #include "scan_windows.h"
+#include "window_classes.h"
 
 namespace varlo::esm_lexer {
 namespace {
@@ -166,6 +168,37 @@ TEST(ScanPaths, BlockEdgesAndEveryByteKindAgree) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// The window classes against the byte tables the byte loop uses: every byte value on every
+// offset, and each keyword prefix (and near misses) with its look-ahead bytes past the window.
+TEST(ScanPaths, WindowClassesMatchTheByteTables) {
+  if (!detail::scan_path_available(ScanPath::Avx2)) GTEST_SKIP() << "no AVX2 here";
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const bool slow = (detail::kScanClass[byte] & detail::kScanSlow) != 0;
+    const bool space = detail::is_space(byte);
+    for (size_t i = 0; i < 64; ++i) {
+      std::vector<std::uint8_t> window(detail::kWindowReach, 'x');
+      window[i] = byte;
+      const detail::WindowMasks m = detail::classify_window_avx2(window.data());
+      EXPECT_EQ(m.slow, slow ? std::uint64_t{1} << i : 0) << c << " at " << i;
+      EXPECT_EQ(m.space, space ? std::uint64_t{1} << i : 0) << c << " at " << i;
+      EXPECT_EQ(m.lead, 0u) << c << " at " << i;
+    }
+  }
+  for (const std::string prefix : {"cla", "exp", "imp", "req", "clx", "exq", "ime", "reb", "Cla",
+                                   "xmp", "ecp", "rrq", "cl ", "im\n"}) {
+    const bool lead = prefix == "cla" || prefix == "exp" || prefix == "imp" || prefix == "req";
+    for (size_t i = 0; i < 64; ++i) {
+      std::vector<std::uint8_t> window(detail::kWindowReach, '-');
+      std::copy(prefix.begin(), prefix.end(), window.begin() + static_cast<std::ptrdiff_t>(i));
+      const detail::WindowMasks m = detail::classify_window_avx2(window.data());
+      EXPECT_EQ(m.lead, lead ? std::uint64_t{1} << i : 0) << prefix << " at " << i;
+    }
+  }
+}
+#endif
 
 TEST(ScanPaths, RealCodeAgrees) {
   const auto root = oracle::corpus_dir();
