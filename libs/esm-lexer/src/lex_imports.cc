@@ -844,7 +844,7 @@ bool Lexer::call_rule(std::size_t keyword, std::size_t paren, bool after_dot) {
 
 // Built for AVX2 (called only where the processor has it), so that the window's classification
 // is inlined. Brackets, the most common stops, are handled here when they need no rule beyond
-// the stack; every other stop goes through `step`.
+// the stack, and so are string literals; every other stop goes through `step`.
 __attribute__((target("avx2"))) bool Lexer::run_windows() {
   std::size_t p = pos_;
   std::size_t last = last_;

@@ -1,5 +1,5 @@
-// The main pass's fast loop, 64 bytes at a time: which bytes stop it, found with AVX2 where the
-// processor has it.
+// How the main pass scans: the paths, which of them this processor runs, and the pass on a
+// chosen path.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@ namespace varlo::esm_lexer::detail {
 
 // How the lexer scans: everything one byte at a time; the slow steps' bodies (strings,
 // templates, comments, regular expressions) 16 bytes at a time with SSE2 (any x86-64
-// processor); or that plus the fast loop 32 bytes at a time with AVX2 when the processor has it.
+// processor); or that plus the main pass by 64-byte windows classified with AVX2 when the
+// processor has it (window_classes.h).
 enum class ScanPath : std::uint8_t { Bytes, Sse2, Avx2 };
 
 // The fastest path this processor runs; looked up once.

@@ -1,5 +1,5 @@
 // Every way of classifying bytes gives the same records and the same failures: the byte loop
-// is the reference for the AVX2 path, which classifies 32 bytes a step.
+// is the reference for the SSE2 bodies and the AVX2 windows, which classify 64 bytes at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
