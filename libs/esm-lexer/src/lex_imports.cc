@@ -142,7 +142,7 @@ class Lexer {
   std::size_t find_string_end(std::size_t q, LexErrorKind& kind, std::size_t& where) const;
   bool scan_string(std::size_t q, std::size_t& close);
   TemplateScan scan_template(std::size_t p);
-  bool scan_regex();
+  [[gnu::always_inline]] inline bool scan_regex();
 
   bool push(Token kind, std::size_t position, std::size_t offset) {
     if (depth_ == kMaxTokenDepth) return fail(LexErrorKind::TooDeep, offset);
@@ -157,13 +157,15 @@ class Lexer {
     popped_pos_ = positions_[depth_];
   }
 
-  bool regex_allowed() const;
-  bool close_paren();
-  bool open_brace();
+  // The rules of the most common stops are inlined into `step`, as `step` is into both loops
+  // (the byte loop otherwise pays a call per bracket).
+  [[gnu::always_inline]] inline bool regex_allowed() const;
+  [[gnu::always_inline]] inline bool close_paren();
+  [[gnu::always_inline]] inline bool open_brace();
   // The `{` at `brace` with `last` the token before it; leaves the position to the caller.
   bool open_brace_at(std::size_t brace, std::size_t last);
-  bool close_brace();
-  bool word();
+  [[gnu::always_inline]] inline bool close_brace();
+  [[gnu::always_inline]] inline bool word();
   bool resume_after_keyword(std::size_t keyword, std::size_t size) {
     pos_ = keyword + size;
     last_ = pos_ - 1;
