@@ -29,8 +29,8 @@ std::string lexed(ScanPath path, std::string_view source) {
   for (const LexedImport& r : *result) {
     out += std::to_string(static_cast<int>(r.kind)) + (r.safe ? "s " : " ") +
            std::to_string(r.start) + "-" + std::to_string(r.end) + " " +
-           std::to_string(r.statement_start) + "-" + std::to_string(r.statement_end) + " (" +
-           std::to_string(r.call_paren) + " " + std::to_string(r.assert_start) + "\n";
+           std::to_string(r.statement_start) + "-" + std::to_string(r.statement_end) + " paren " +
+           std::to_string(r.call_paren) + " assert " + std::to_string(r.assert_start) + "\n";
   }
   return out;
 }
