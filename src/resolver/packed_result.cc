@@ -78,7 +78,7 @@ BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields)
   if (r != nullptr) {
     switch (r->kind()) {
       case resolver::Resolution::Kind::Path:
-        a = std::get<resolver::Resolution::Path>(r->value).path;
+        a = std::get<resolver::Resolution::Path>(r->value).path();
         a_is_path = true;
         break;
       case resolver::Resolution::Kind::Builtin: {

@@ -34,8 +34,7 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
   const resolver::Resolution::Path* path = resolved_path(out.outcome);
   if (path == nullptr) return out;
 
-  const resolver::InternedPath file =
-      path->file ? path->file : core.path_cache().intern(path->path);
+  const resolver::InternedPath& file = path->file;
   const bool module_type = native.mode == MODE_NODE;
   // Only this binding attaches anything to the records of its own cache.
   const auto* facts = static_cast<const FileFacts*>(file.loaded_attachment());

@@ -53,10 +53,11 @@ TEST_F(DriverRelativeTest, FoundFileCarriesTheRecordOfItsCanonicalPath) {
     ASSERT_TRUE(out) << specifier;
     const auto* found = std::get_if<Resolution::Path>(&out->resolution.value);
     ASSERT_NE(found, nullptr) << specifier;
-    EXPECT_EQ(found->path, "/p/src/x.js") << specifier;
+    EXPECT_EQ(found->path(), "/p/src/x.js") << specifier;
     EXPECT_TRUE(found->file == r.path_cache().intern("/p/src/x.js")) << specifier;
-    // The record is not part of the answer's value.
-    EXPECT_EQ(out->resolution, Resolution::path("/p/src/x.js")) << specifier;
+    // Answers compare by their paths' text, also across caches.
+    Cache other(std::make_shared<MemoryFileSystem>());
+    EXPECT_EQ(out->resolution, Resolution::path(other.intern("/p/src/x.js"))) << specifier;
   }
 }
 

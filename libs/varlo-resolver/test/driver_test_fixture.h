@@ -132,7 +132,7 @@ struct Answer {
   std::string path() const {
     if (!result) return "";
     auto* p = std::get_if<Resolution::Path>(&result->resolution.value);
-    return p ? p->path : "";
+    return p ? std::string(p->path()) : "";
   }
   ResolverError::Kind error_kind() const { return result.error().kind(); }
   bool has(std::string_view entry) const {

@@ -191,7 +191,7 @@ TEST_F(PackageNodeOracleTest, ModeTwoAgreesWithRequireResolve) {
     std::string answer = "error";
     if (got) {
       if (auto* p = std::get_if<Resolution::Path>(&got->resolution.value)) {
-        answer = p->path;
+        answer = p->path();
       } else if (auto* b = std::get_if<BuiltinModule>(&got->resolution.value)) {
         answer = "builtin:" + b->module;
       } else {

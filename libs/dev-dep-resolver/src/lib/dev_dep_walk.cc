@@ -282,7 +282,7 @@ Result<void, WalkError> Engine::handle_import(Frame& f, const LexedImport& recor
   if (!resolved) return {};
   auto* target = std::get_if<resolver::Resolution::Path>(&resolved->resolution.value);
   if (target == nullptr) return {};
-  return enter_dependency(f, cache().intern(target->path));
+  return enter_dependency(f, target->file);
 }
 
 Result<void, WalkError> Engine::handle_computed(Frame& f, const LexedImport& record) {
@@ -324,7 +324,7 @@ Result<void, WalkError> Engine::handle_computed(Frame& f, const LexedImport& rec
       if (!resolved) return {};
       auto* found = std::get_if<resolver::Resolution::Path>(&resolved->resolution.value);
       if (found == nullptr) return {};
-      glob = glob_below(parent_directory(found->path), without_dangling_escape(package->subpath));
+      glob = glob_below(parent_directory(found->path()), without_dangling_escape(package->subpath));
       break;
     }
     default:

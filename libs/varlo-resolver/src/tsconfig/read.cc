@@ -103,7 +103,7 @@ Result<InternedPath, ResolverError> find_extended(const InternedPath& path, cons
         return unexpected(extends_not_found(path, ResolverError::unknown()));
       }
       const auto& found = std::get<Resolution::Path>((*out)->value);
-      return found.file ? found.file : cache.intern(found.path);
+      return found.file;
     }
     default:
       return InternedPath();

@@ -2,10 +2,8 @@
 // "recompute on every start".
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,10 +42,14 @@ struct FileCreateInvalidation {
   struct Hash {
     size_t operator()(const FileCreateInvalidation& v) const;
   };
+  // The hash of a `FileName` value with these fields, without building it.
+  static size_t file_name_hash(std::string_view file_name, const InternedPath& above);
 };
 
-// Filled by one resolution (or one walked file) at a time; each set has its own guard, taken
-// for a single insertion.
+// Filled by one resolution (or one walked file), on one thread: a resolution runs on the thread
+// that called it, and a record is never handed to another thread while it is being filled. So
+// the sets take no lock; a record read by other threads is first taken into `Lists`, which is
+// immutable.
 class Invalidations {
  public:
   Invalidations() = default;
@@ -86,13 +88,9 @@ class Invalidations {
   const std::vector<InternedPath>& file_change_list() const { return file_change_.items(); }
 
  private:
-  void insert_create(FileCreateInvalidation value);
-
-  mutable std::mutex create_mutex_;
   UniqueList<FileCreateInvalidation, FileCreateInvalidation::Hash> file_create_;
-  mutable std::mutex change_mutex_;
   UniqueList<InternedPath, InternedPath::Hash> file_change_;
-  std::atomic<bool> startup_{false};
+  bool startup_ = false;
 };
 
 }  // namespace varlo::resolver

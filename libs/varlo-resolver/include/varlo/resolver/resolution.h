@@ -18,14 +18,15 @@ struct BuiltinModule {
 };
 
 struct Resolution {
-  // A file on disk, by its canonical path (bytes, not necessarily UTF-8).
+  // A file on disk, by the path record of its canonical path in the resolving cache (bytes,
+  // not necessarily UTF-8). The answer holds no copy of the text: it is read from the record,
+  // so the answer is valid as long as that cache is, and a caller needing facts about the file
+  // has its record at hand.
   struct Path {
-    std::string path;
-    // The record of `path` in the resolving cache, when the answer came from a file probe, so
-    // that a caller needing facts about the file does not look the path up again. Not part of
-    // the answer's value: answers are equal when their paths are.
     InternedPath file;
-    friend bool operator==(const Path& a, const Path& b) { return a.path == b.path; }
+    std::string_view path() const { return file.path(); }
+    // Answers are equal when their paths are, whichever cache they come from.
+    friend bool operator==(const Path& a, const Path& b) { return a.path() == b.path(); }
   };
   // Left to the runtime or the caller.
   struct External {
@@ -48,10 +49,7 @@ struct Resolution {
   Kind kind() const { return static_cast<Kind>(value.index()); }
   friend bool operator==(const Resolution&, const Resolution&) = default;
 
-  static Resolution path(std::string p) { return {Path{std::move(p), {}}}; }
-  static Resolution path(InternedPath file) {
-    return {Path{std::string(file.path()), std::move(file)}};
-  }
+  static Resolution path(InternedPath file) { return {Path{std::move(file)}}; }
   static Resolution builtin(BuiltinModule b) { return {std::move(b)}; }
   static Resolution external() { return {External{}}; }
   static Resolution empty() { return {Empty{}}; }

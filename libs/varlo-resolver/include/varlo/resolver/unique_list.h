@@ -17,13 +17,21 @@ class UniqueList {
   // A value that is present already is not copied.
   template <class U = T>
   bool insert(U&& value) {
-    const size_t hash = Hash{}(value);
+    return insert_new(
+        Hash{}(value), [&](const T& item) { return item == value; },
+        [&]() -> U&& { return std::forward<U>(value); });
+  }
+
+  // Adds `make()` unless a value for which `matches` holds is present; `hash` must be the hash
+  // of the value `make` would build. So a present value is found without building a new one.
+  template <class Matches, class Make>
+  bool insert_new(size_t hash, Matches&& matches, Make&& make) {
     if (items_.empty()) {
       items_.reserve(kFirst);
       hashes_.reserve(kFirst);
     } else if (items_.size() < kLinear) {
       for (size_t i = 0; i < items_.size(); ++i) {
-        if (hashes_[i] == hash && items_[i] == value) return false;
+        if (hashes_[i] == hash && matches(items_[i])) return false;
       }
     } else {
       if ((items_.size() + 1) * 2 > index_.size()) rebuild(index_.empty() ? 64 : index_.size() * 2);
@@ -31,11 +39,11 @@ class UniqueList {
       size_t slot = hash & mask;
       for (; index_[slot] != 0; slot = (slot + 1) & mask) {
         const size_t at = index_[slot] - 1;
-        if (hashes_[at] == hash && items_[at] == value) return false;
+        if (hashes_[at] == hash && matches(items_[at])) return false;
       }
       index_[slot] = static_cast<uint32_t>(items_.size() + 1);
     }
-    items_.push_back(std::forward<U>(value));
+    items_.push_back(make());
     hashes_.push_back(hash);
     return true;
   }
