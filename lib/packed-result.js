@@ -3,8 +3,9 @@
 // The numbers below must match the native encoder's table (src/resolver/packed_layout.h); the
 // binding hands that table over and test/resolver-packed-layout.test.js compares the two.
 //
-// Layout, in 16-bit units. A number is two units (low half first); a text is its length as a
-// number followed by its units. Header: resolution kind + 1 (0 for none), flags, module type,
+// Layout, in units of the string (a one-byte string when every text is ASCII, else a two-byte
+// one; the same layout in both). A number is seven bits per unit, lowest first, every unit but
+// the last with number.more set; a text is its length as a number followed by its units. Header: resolution kind + 1 (0 for none), flags, module type,
 // number of changed paths, number of creation entries. Then the resolution's two texts, the
 // query when flagged, the changed paths, each creation entry as a tag unit and its texts, and
 // when flagged the error object (field count, then name, value tag and value per field).
@@ -14,15 +15,24 @@ const LAYOUT = Object.freeze({
   flag: Object.freeze({ query: 1, sideEffects: 2, error: 4, repeatable: 8 }),
   create: Object.freeze({ filePath: 0, fileName: 1, glob: 2 }),
   errorValue: Object.freeze({ text: 0, number: 1, object: 2 }),
+  number: Object.freeze({ more: 0x80 }),
 });
 
 const { resolution: KIND, flag: FLAG, create: CREATE, errorValue: VALUE } = LAYOUT;
+const MORE = LAYOUT.number.more;
 
 function decodeResolveResult(s) {
   let i = 0;
   const num = () => {
-    const n = s.charCodeAt(i) | (s.charCodeAt(i + 1) << 16);
-    i += 2;
+    let unit = s.charCodeAt(i++);
+    if (unit < MORE) return unit;
+    let n = unit - MORE;
+    let scale = MORE;
+    do {
+      unit = s.charCodeAt(i++);
+      n += (unit & (MORE - 1)) * scale;
+      scale *= MORE;
+    } while (unit >= MORE);
     return n;
   };
   const text = () => {

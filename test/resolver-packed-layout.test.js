@@ -26,7 +26,11 @@ test('the package loads only when both sides agree, and hides the natives', () =
 
 // A packed string written by hand from the table: every part of the layout once.
 function pack({ kind, flags, moduleType, a = '', b = '', query, change = [], create = [], error }) {
-  const num = (n) => String.fromCharCode(n & 0xffff, n >>> 16);
+  const num = (n) => {
+    let units = '';
+    for (; n >= 0x80; n = Math.floor(n / 0x80)) units += String.fromCharCode((n % 0x80) | 0x80);
+    return units + String.fromCharCode(n);
+  };
   const text = (t) => num(t.length) + t;
   let s = String.fromCharCode(kind, flags, moduleType) + num(change.length) + num(create.length) + text(a) + text(b);
   if (query !== undefined) s += text(query);
@@ -38,7 +42,11 @@ function pack({ kind, flags, moduleType, a = '', b = '', query, change = [], cre
 
 test('the decoder reads every part of the layout', () => {
   const { resolution: K, flag: F, create: C, errorValue: V } = LAYOUT;
-  const num = (n) => String.fromCharCode(n & 0xffff, n >>> 16);
+  const num = (n) => {
+    let units = '';
+    for (; n >= 0x80; n = Math.floor(n / 0x80)) units += String.fromCharCode((n % 0x80) | 0x80);
+    return units + String.fromCharCode(n);
+  };
   const text = (t) => num(t.length) + t;
   // { type: 'PackageJsonError', module: 'm', error: { type: 'InvalidSpecifier', at: 3 } }
   const error =
@@ -86,4 +94,29 @@ test('resolve through the files gives what Node gives', () => {
   const here = r.resolve({ filename: './resolver-packed-layout.test.js', specifierType: 'commonjs', parent: __filename });
   assert.deepStrictEqual(here.resolution, { type: 'Path', value: require.resolve('./resolver-packed-layout.test.js') });
   assert.deepStrictEqual(r.resolve({ filename: 'fs', specifierType: 'commonjs', parent: __filename }).resolution.type, 'Builtin');
+});
+
+test('texts of any length and any characters come back whole, in one-byte and two-byte results', () => {
+  const { tree } = require('./fixtures/resolver/tree.js');
+  const t = tree({ 'package.json': {}, 'src/index.js': '', 'src/a.js': '', 'src/ça/ü.js': '', 'src/😀.js': '' });
+  try {
+    const r = new Resolver(t.root, { mode: 2, packageExports: true });
+    const parent = t.p('src/index.js');
+    const esm = (filename) => r.resolve({ filename, specifierType: 'esm', parent });
+    for (const name of ['./a.js', './ça/ü.js', './😀.js']) {
+      const res = esm(name);
+      assert.strictEqual(res.resolution.value, require.resolve(name, { paths: [t.p('src')] }), name);
+    }
+    // Lengths of one, two and three units.
+    for (const length of [1, 127, 128, 16383, 16384, 70000]) {
+      assert.strictEqual(esm(`./a.js?${'q'.repeat(length)}`).query.length, length + 1);
+    }
+    // Not found: the creation entries and the error name the missing, non-ASCII file.
+    const missing = esm('./ça/ñ');
+    assert.strictEqual(missing.error.type, 'FileNotFound');
+    assert.strictEqual(missing.error.relative, 'ça/ñ');
+    assert.ok(missing.invalidateOnFileCreate.some((e) => e.filePath === t.p('src/ça/ñ.js')));
+  } finally {
+    t.remove();
+  }
 });

@@ -2,8 +2,10 @@
 // (lib/packed-result.js) must agree on. The binding hands this table to JavaScript, where a
 // test compares it with the decoder's own copy.
 //
-// Layout, in 16-bit units. A number is two units (low half first); a text is its length as a
-// number followed by its units.
+// Layout, in units of the string (one-byte or two-byte, the same layout in both). A number is
+// written seven bits per unit, lowest first, each unit but the last with NUMBER_MORE set, so
+// every unit but a text's own is below 256; a text is its length (in units) as a number
+// followed by its units.
 //   header: resolution kind + 1 (0 for none); flags; module type; number of changed paths;
 //           number of creation entries
 //   texts:  the resolution's two texts; the query, when flagged; the changed paths; each
@@ -25,6 +27,8 @@ struct Entry {
   uint16_t value;
 };
 
+// Set in every unit of a number but its last.
+inline constexpr uint16_t NUMBER_MORE = 0x80;
 // Header flags.
 inline constexpr uint16_t FLAG_QUERY = 1;
 inline constexpr uint16_t FLAG_SIDE_EFFECTS = 2;
@@ -58,6 +62,7 @@ inline constexpr Entry kLayout[] = {
     {"errorValue", "text", ERROR_TEXT},
     {"errorValue", "number", ERROR_NUMBER},
     {"errorValue", "object", ERROR_OBJECT},
+    {"number", "more", NUMBER_MORE},
 };
 
 }  // namespace varlo::resolver_binding::packed

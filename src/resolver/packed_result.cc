@@ -1,6 +1,9 @@
 #include "resolver/packed_result.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "napi/utf16.h"
 #include "resolver/packed_layout.h"
@@ -10,67 +13,117 @@ namespace varlo::resolver_binding {
 
 namespace {
 
-void put_number(std::u16string& out, size_t value) {
-  out.push_back(static_cast<char16_t>(value & 0xFFFF));
-  out.push_back(static_cast<char16_t>((value >> 16) & 0xFFFF));
+bool is_ascii(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  uint64_t seen = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    seen |= word;
+  }
+  for (; i < n; ++i) seen |= p[i];
+  return (seen & 0x8080808080808080ULL) == 0;
 }
 
-// Appends one text with its length; returns false when the bytes were not UTF-8.
-bool put_text(std::u16string& out, std::string_view bytes) {
-  const size_t at = out.size();
-  out.append(2, u'\0');
-  const bool valid = napi::append_utf16(out, bytes);
-  const size_t length = out.size() - at - 2;
-  out[at] = static_cast<char16_t>(length & 0xFFFF);
-  out[at + 1] = static_cast<char16_t>((length >> 16) & 0xFFFF);
-  return valid;
-}
+// Writes the packed layout (packed_layout.h) into a string of one-byte or two-byte units. The
+// one-byte form takes ASCII texts only (a JavaScript one-byte string is Latin-1, so any other
+// byte would read as the wrong character): it stops at the first text that is not ASCII, and
+// the result is then written again in two-byte units.
+template <class Unit>
+class Writer {
+ public:
+  explicit Writer(std::basic_string<Unit>& out) : out_(out) { out_.clear(); }
 
-// Returns false when a path inside the error is not UTF-8.
-bool put_error_object(std::u16string& out, const resolver::JsErrorObject& object) {
-  put_number(out, object.fields.size());
+  void unit(uint16_t value) { out_.push_back(static_cast<Unit>(value)); }
+
+  void number(size_t value) {
+    while (value >= packed::NUMBER_MORE) {
+      unit(static_cast<uint16_t>((value & (packed::NUMBER_MORE - 1)) | packed::NUMBER_MORE));
+      value >>= 7;
+    }
+    unit(static_cast<uint16_t>(value));
+  }
+
+  // Appends one text with its length. Returns false when the bytes were not UTF-8 (two-byte
+  // units: written with replacements) or not ASCII (one-byte units: `stopped()` from then on).
+  bool text(std::string_view bytes) {
+    if constexpr (sizeof(Unit) == 1) {
+      if (!is_ascii(bytes)) {
+        stopped_ = true;
+        return false;
+      }
+      number(bytes.size());
+      out_.append(bytes.data(), bytes.size());
+      return true;
+    } else {
+      if (is_ascii(bytes)) {
+        number(bytes.size());
+        out_.append(bytes.begin(), bytes.end());
+        return true;
+      }
+      wide_.clear();
+      const bool valid = napi::append_utf16(wide_, bytes);
+      number(wide_.size());
+      out_.append(wide_);
+      return valid;
+    }
+  }
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::basic_string<Unit>& out_;
+  std::u16string wide_;
+  bool stopped_ = false;
+};
+
+// Returns false when a path inside the error is not UTF-8 (or, in one-byte units, when a text
+// is not ASCII).
+template <class Unit>
+bool put_error_object(Writer<Unit>& w, const resolver::JsErrorObject& object) {
+  w.number(object.fields.size());
   bool valid = true;
   for (const resolver::JsErrorField& field : object.fields) {
-    put_text(out, field.name);
+    w.text(field.name);
     if (const auto* text = std::get_if<resolver::JsText>(&field.value)) {
-      out.push_back(packed::ERROR_TEXT);
-      put_text(out, text->text);
+      w.unit(packed::ERROR_TEXT);
+      w.text(text->text);
     } else if (const auto* path = std::get_if<resolver::JsPath>(&field.value)) {
-      out.push_back(packed::ERROR_TEXT);
-      valid = put_text(out, path->bytes) && valid;
+      w.unit(packed::ERROR_TEXT);
+      valid = w.text(path->bytes) && valid;
     } else if (const auto* number = std::get_if<uint64_t>(&field.value)) {
-      out.push_back(packed::ERROR_NUMBER);
-      put_text(out, std::to_string(*number));
+      w.unit(packed::ERROR_NUMBER);
+      w.text(std::to_string(*number));
     } else {
       const auto& nested = std::get<std::shared_ptr<const resolver::JsErrorObject>>(field.value);
-      out.push_back(packed::ERROR_OBJECT);
-      valid = put_error_object(out, *nested) && valid;
+      w.unit(packed::ERROR_OBJECT);
+      valid = put_error_object(w, *nested) && valid;
     }
+    if (w.stopped()) return false;
   }
   return valid;
 }
 
-napi::BindingError invalid_path() {
-  return napi::BindingError::invalid_arg("path contains invalid UTF-8 characters");
-}
+enum class Packed : uint8_t { Done, NotAscii, InvalidPath };
 
-}  // namespace
-
-BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields) {
+template <class Unit>
+Packed pack_into(std::basic_string<Unit>& out, const ResultFields& fields,
+                 const resolver::JsErrorObject* error) {
   using Entry = resolver::FileCreateInvalidation;
-  std::u16string& s = buffer_;
-  s.clear();
+  Writer<Unit> w(out);
   const auto& change = *fields.change;
   const auto& create = *fields.create;
   const resolver::Resolution* r = fields.resolution;
-  s.push_back(static_cast<char16_t>(r != nullptr ? packed::kind_unit(r->kind()) : 0));
-  s.push_back(static_cast<char16_t>((fields.query != nullptr ? packed::FLAG_QUERY : 0) |
-                                    (fields.side_effects ? packed::FLAG_SIDE_EFFECTS : 0) |
-                                    (fields.error != nullptr ? packed::FLAG_ERROR : 0) |
-                                    (fields.repeatable ? packed::FLAG_REPEATABLE : 0)));
-  s.push_back(static_cast<char16_t>(fields.module_type));
-  put_number(s, change.size());
-  put_number(s, create.size());
+  w.unit(r != nullptr ? packed::kind_unit(r->kind()) : 0);
+  w.unit((fields.query != nullptr ? packed::FLAG_QUERY : 0) |
+         (fields.side_effects ? packed::FLAG_SIDE_EFFECTS : 0) |
+         (fields.error != nullptr ? packed::FLAG_ERROR : 0) |
+         (fields.repeatable ? packed::FLAG_REPEATABLE : 0));
+  w.unit(static_cast<uint16_t>(fields.module_type));
+  w.number(change.size());
+  w.number(create.size());
 
   std::string_view a;
   std::string_view b;
@@ -95,33 +148,62 @@ BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields)
         break;
     }
   }
-  if (!put_text(s, a) && a_is_path) return unexpected(invalid_path());
-  put_text(s, b);
-  if (fields.query != nullptr) put_text(s, *fields.query);
-  for (const auto& path : change) put_text(s, path.path());
+  const bool a_valid = w.text(a);
+  if (w.stopped()) return Packed::NotAscii;
+  if (!a_valid && a_is_path) return Packed::InvalidPath;
+  w.text(b);
+  if (fields.query != nullptr) w.text(*fields.query);
+  for (const auto& path : change) w.text(path.path());
   for (const auto& entry : create) {
-    s.push_back(static_cast<char16_t>(packed::create_tag(entry.kind())));
+    w.unit(packed::create_tag(entry.kind()));
     switch (entry.kind()) {
       case Entry::Kind::Path:
-        put_text(s, std::get<Entry::Path>(entry.value).path.path());
+        w.text(std::get<Entry::Path>(entry.value).path.path());
         break;
       case Entry::Kind::FileName: {
         const auto& name = std::get<Entry::FileName>(entry.value);
-        put_text(s, name.file_name);
-        put_text(s, name.above.path());
+        w.text(name.file_name);
+        w.text(name.above.path());
         break;
       }
       case Entry::Kind::Glob:
-        put_text(s, std::get<Entry::Glob>(entry.value).pattern);
+        w.text(std::get<Entry::Glob>(entry.value).pattern);
         break;
     }
   }
-  if (fields.error != nullptr && !put_error_object(s, resolver::to_js_form(*fields.error))) {
-    return unexpected(invalid_path());
+  if (w.stopped()) return Packed::NotAscii;
+  if (error != nullptr) {
+    const bool valid = put_error_object(w, *error);
+    if (w.stopped()) return Packed::NotAscii;
+    if (!valid) return Packed::InvalidPath;
   }
+  return Packed::Done;
+}
+
+napi::BindingError invalid_path() {
+  return napi::BindingError::invalid_arg("path contains invalid UTF-8 characters");
+}
+
+}  // namespace
+
+BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields) {
+  std::optional<resolver::JsErrorObject> error;
+  if (fields.error != nullptr) error = resolver::to_js_form(*fields.error);
+  const resolver::JsErrorObject* e = error ? &*error : nullptr;
 
   napi_value packed = nullptr;
-  VARLO_TRY_VOID(napi::check(napi_create_string_utf16(env, s.data(), s.size(), &packed)));
+  switch (pack_into(bytes_, fields, e)) {
+    case Packed::Done:
+      VARLO_TRY_VOID(
+          napi::check(napi_create_string_latin1(env, bytes_.data(), bytes_.size(), &packed)));
+      return packed;
+    case Packed::InvalidPath:
+      return unexpected(invalid_path());
+    case Packed::NotAscii:
+      break;
+  }
+  if (pack_into(units_, fields, e) != Packed::Done) return unexpected(invalid_path());
+  VARLO_TRY_VOID(napi::check(napi_create_string_utf16(env, units_.data(), units_.size(), &packed)));
   return packed;
 }
 

@@ -1,7 +1,8 @@
-// The result of `resolve` travels from native code to JavaScript as one packed UTF-16 string
-// (layout in packed_layout.h), decoded by lib/packed-result.js into the result object: one string
+// The result of `resolve` travels from native code to JavaScript as one packed string (layout
+// in packed_layout.h), decoded by lib/packed-result.js into the result object: one string
 // creation per call instead of a Node-API call for every text, property and array element, and
-// every result object gets the same shape.
+// every result object gets the same shape. It is a one-byte string when every text is ASCII
+// (the usual case, written without widening), else a two-byte one.
 #pragma once
 
 #include <node_api.h>
@@ -40,7 +41,8 @@ class ResultPacker {
  private:
   // Reused between calls: resolve runs on the JavaScript thread only, and nothing calls back
   // into it while a result is packed.
-  std::u16string buffer_;
+  std::string bytes_;
+  std::u16string units_;
 };
 
 }  // namespace varlo::resolver_binding
