@@ -96,7 +96,7 @@ test('resolve through the files gives what Node gives', () => {
   assert.deepStrictEqual(r.resolve({ filename: 'fs', specifierType: 'commonjs', parent: __filename }).resolution.type, 'Builtin');
 });
 
-test('texts of any length and any characters come back whole, in one-byte and two-byte results', () => {
+test('texts of any length and any characters go in and come back whole, in one-byte and two-byte results', () => {
   const { tree } = require('./fixtures/resolver/tree.js');
   const t = tree({ 'package.json': {}, 'src/index.js': '', 'src/a.js': '', 'src/ça/ü.js': '', 'src/😀.js': '' });
   try {
@@ -116,6 +116,20 @@ test('texts of any length and any characters come back whole, in one-byte and tw
     assert.strictEqual(missing.error.type, 'FileNotFound');
     assert.strictEqual(missing.error.relative, 'ça/ñ');
     assert.ok(missing.invalidateOnFileCreate.some((e) => e.filePath === t.p('src/ça/ñ.js')));
+    // Arguments: an unpaired surrogate reads as U+FFFD, a pair as its one character, in short
+    // texts and in long ones.
+    const long = 'é'.repeat(600);
+    for (const [written, read] of [
+      ['./\uD800x', '\uFFFDx'],
+      ['./x\uDC00', 'x\uFFFD'],
+      ['./\uDBFF\uDFFFz', '\u{10FFFF}z'],
+      [`./${long}\uD800`, `${long}\uFFFD`],
+      [`./${'a'.repeat(600)}`, 'a'.repeat(600)],
+    ]) {
+      assert.strictEqual(esm(written).error.relative, read);
+    }
+    const far = r.resolve({ filename: './a.js', specifierType: 'esm', parent: t.p(`src/${long}/../index.js`) });
+    assert.strictEqual(far.resolution.value, t.p('src/a.js'));
   } finally {
     t.remove();
   }

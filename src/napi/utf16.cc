@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "varlo/support/utf8.h"
+
 namespace varlo::napi {
 
 bool append_utf16(std::u16string& out, std::string_view bytes) {
@@ -79,6 +81,34 @@ bool append_utf16(std::u16string& out, std::string_view bytes) {
     i += need + 1;
   }
   return valid;
+}
+
+void assign_utf8(std::string& out, std::u16string_view units) {
+  const size_t n = units.size();
+  // Texts are almost always ASCII: narrow every unit, then look whether any was not.
+  out.resize(n);
+  char* d = out.data();
+  char16_t seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    seen |= units[i];
+    d[i] = static_cast<char>(units[i]);
+  }
+  if (seen < 0x80) return;
+  size_t i = 0;
+  while (i < n && units[i] < 0x80) ++i;
+  out.resize(i);
+  auto put = [&](uint32_t cp) { support::append_utf8(out, cp); };
+  for (; i < n; ++i) {
+    const uint32_t u = units[i];
+    if (u < 0xD800 || u > 0xDFFF) {
+      put(u);
+    } else if (u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      put(0xFFFD);
+    }
+  }
 }
 
 }  // namespace varlo::napi

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "napi/utf16.h"
 #include "varlo/support/utf8.h"
 
 namespace varlo::napi {
@@ -66,23 +67,23 @@ BResult<std::string> read_string(napi_env env, napi_value value) {
 }
 
 BResult<void> read_string_into(napi_env env, napi_value value, std::string& out) {
-  // Most strings (specifiers, paths) fit a small buffer: one engine call instead of two.
-  // The engine stops before a character that does not fit, so a result at least four bytes
-  // short of the buffer's end is complete.
-  constexpr size_t kStackSize = 1024;
-  char stack[kStackSize];
+  // The engine copies a string's units out as they are stored, several times faster than it
+  // writes UTF-8; the encoding is done here. Most strings (specifiers, paths) fit a small
+  // buffer: one engine call instead of two. A full buffer may have cut the text short.
+  constexpr size_t kStackUnits = 512;
+  char16_t stack[kStackUnits];
   size_t copied = 0;
-  VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, stack, kStackSize, &copied)));
-  if (copied + 4 < kStackSize - 1) {
-    out.assign(stack, copied);
+  VARLO_TRY_VOID(check(napi_get_value_string_utf16(env, value, stack, kStackUnits, &copied)));
+  if (copied + 1 < kStackUnits) {
+    assign_utf8(out, std::u16string_view(stack, copied));
     return {};
   }
   size_t length = 0;
-  VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, nullptr, 0, &length)));
-  out.assign(length, '\0');
-  // Node-API writes a terminating NUL; std::string always has room for one past size().
-  VARLO_TRY_VOID(check(napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied)));
-  out.resize(copied);
+  VARLO_TRY_VOID(check(napi_get_value_string_utf16(env, value, nullptr, 0, &length)));
+  std::u16string units(length, u'\0');
+  // Node-API writes a terminating NUL; std::u16string always has room for one past size().
+  VARLO_TRY_VOID(check(napi_get_value_string_utf16(env, value, units.data(), length + 1, &copied)));
+  assign_utf8(out, std::u16string_view(units.data(), copied));
   return {};
 }
 

@@ -18,10 +18,16 @@ bool is_ascii(std::string_view bytes) {
   const size_t n = bytes.size();
   size_t i = 0;
   uint64_t seen = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; i + 16 <= n; i += 16) {
+    uint64_t words[2];
+    std::memcpy(words, p + i, 16);
+    seen |= words[0] | words[1];
+  }
+  if (i + 8 <= n) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
     seen |= word;
+    i += 8;
   }
   for (; i < n; ++i) seen |= p[i];
   return (seen & 0x8080808080808080ULL) == 0;

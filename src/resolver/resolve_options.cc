@@ -46,12 +46,17 @@ BResult<ResolveOptions> to_resolve_options(napi_env env, const napi_value* value
 }
 
 BResult<void> read_resolve_options(napi_env env, const napi_value* values, size_t count,
-                                   ResolveOptions& out) {
+                                   ResolveOptions& out, size_t known_strings) {
   static constexpr const char* kFields[] = {"filename", "specifierType", "parent",
                                             "packageConditions"};
   out.package_conditions.reset();
   std::string* const texts[] = {&out.filename, &out.specifier_type, &out.parent};
   for (size_t i = 0; i < count && i < 4; ++i) {
+    if (i < known_strings && i < 3) {
+      auto read = napi::read_string_into(env, values[i], *texts[i]);
+      if (!read) return unexpected(std::move(read).error().on_field("ResolveOptions", kFields[i]));
+      continue;
+    }
     VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, values[i]));
     if (type == napi_undefined) {
       if (i == 3) break;  // packageConditions is optional

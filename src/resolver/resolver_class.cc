@@ -87,7 +87,7 @@ BResult<napi_value> resolve_fields(napi_env env, napi_callback_info info) {
   // call's are in use.
   ResolveOptions nested;
   ResolveOptions& options = native->active_calls == 0 ? native->call_options : nested;
-  VARLO_TRY_VOID(read_resolve_options(env, &args.argv[1], 4, options));
+  VARLO_TRY_VOID(read_resolve_options(env, &args.argv[1], 4, options, 3));
   return resolve_call(env, *native, data->packer, options);
 }
 

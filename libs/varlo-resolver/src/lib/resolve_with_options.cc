@@ -1,3 +1,4 @@
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,12 +79,14 @@ Outcome resolve_hash(ResolveRequest& req, std::string_view text) {
 }  // namespace
 
 std::optional<std::string_view> file_extension(std::string_view path) {
-  size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // memrchr scans a word at a time: this runs for every importer and every candidate.
+  const auto* slash = static_cast<const char*>(memrchr(path.data(), '/', path.size()));
+  const std::string_view name =
+      slash == nullptr ? path : path.substr(static_cast<size_t>(slash - path.data()) + 1);
   if (name == "..") return std::nullopt;
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
+  const auto* dot = static_cast<const char*>(memrchr(name.data(), '.', name.size()));
+  if (dot == nullptr || dot == name.data()) return std::nullopt;
+  return name.substr(static_cast<size_t>(dot - name.data()) + 1);
 }
 
 ResolveRequest::ResolveRequest(const Resolver& r, const Specifier& s, SpecifierType type,
