@@ -109,7 +109,10 @@ test('texts of any length and any characters go in and come back whole, in one-b
     }
     // Lengths of one, two and three units.
     for (const length of [1, 127, 128, 16383, 16384, 70000]) {
-      assert.strictEqual(esm(`./a.js?${'q'.repeat(length)}`).query.length, length + 1);
+      for (const unit of ['q', 'é']) {
+        const query = `?${unit.repeat(length)}`;
+        assert.strictEqual(esm(`./a.js${query}`).query, query);
+      }
     }
     // Not found: the creation entries and the error name the missing, non-ASCII file.
     const missing = esm('./ça/ñ');

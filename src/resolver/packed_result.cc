@@ -1,5 +1,6 @@
 #include "resolver/packed_result.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -37,19 +38,32 @@ bool is_ascii(std::string_view bytes) {
 // one-byte form takes ASCII texts only (a JavaScript one-byte string is Latin-1, so any other
 // byte would read as the wrong character): it stops at the first text that is not ASCII, and
 // the result is then written again in two-byte units.
+//
+// The buffer is used up to `size()` only and never shrinks, so it is written through a pointer
+// with one room check per text, without clearing what a reused buffer held before.
 template <class Unit>
 class Writer {
  public:
-  explicit Writer(std::basic_string<Unit>& out) : out_(out) { out_.clear(); }
+  explicit Writer(std::basic_string<Unit>& out) : out_(out) {
+    if (out_.size() < kFirst) out_.resize(kFirst);
+  }
 
-  void unit(uint16_t value) { out_.push_back(static_cast<Unit>(value)); }
+  size_t size() const { return at_; }
+
+  void unit(uint16_t value) {
+    room(1);
+    out_[at_++] = static_cast<Unit>(value);
+  }
 
   void number(size_t value) {
+    room(kNumberUnits);
+    Unit* d = out_.data() + at_;
     while (value >= packed::NUMBER_MORE) {
-      unit(static_cast<uint16_t>((value & (packed::NUMBER_MORE - 1)) | packed::NUMBER_MORE));
+      *d++ = static_cast<Unit>((value & (packed::NUMBER_MORE - 1)) | packed::NUMBER_MORE);
       value >>= 7;
     }
-    unit(static_cast<uint16_t>(value));
+    *d++ = static_cast<Unit>(value);
+    at_ = static_cast<size_t>(d - out_.data());
   }
 
   // Appends one text with its length. Returns false when the bytes were not UTF-8 (two-byte
@@ -61,18 +75,25 @@ class Writer {
         return false;
       }
       number(bytes.size());
-      out_.append(bytes.data(), bytes.size());
+      room(bytes.size());
+      std::memcpy(out_.data() + at_, bytes.data(), bytes.size());
+      at_ += bytes.size();
       return true;
     } else {
       if (is_ascii(bytes)) {
         number(bytes.size());
-        out_.append(bytes.begin(), bytes.end());
+        room(bytes.size());
+        Unit* d = out_.data() + at_;
+        for (const char c : bytes) *d++ = static_cast<Unit>(c);
+        at_ += bytes.size();
         return true;
       }
       wide_.clear();
       const bool valid = napi::append_utf16(wide_, bytes);
       number(wide_.size());
-      out_.append(wide_);
+      room(wide_.size());
+      std::memcpy(out_.data() + at_, wide_.data(), wide_.size() * sizeof(Unit));
+      at_ += wide_.size();
       return valid;
     }
   }
@@ -80,7 +101,15 @@ class Writer {
   bool stopped() const { return stopped_; }
 
  private:
+  static constexpr size_t kFirst = 4096;
+  static constexpr size_t kNumberUnits = (sizeof(size_t) * 8 + 6) / 7;
+
+  void room(size_t n) {
+    if (out_.size() - at_ < n) out_.resize(std::max(out_.size() * 2, at_ + n));
+  }
+
   std::basic_string<Unit>& out_;
+  size_t at_ = 0;
   std::u16string wide_;
   bool stopped_ = false;
 };
@@ -115,10 +144,9 @@ bool put_error_object(Writer<Unit>& w, const resolver::JsErrorObject& object) {
 enum class Packed : uint8_t { Done, NotAscii, InvalidPath };
 
 template <class Unit>
-Packed pack_into(std::basic_string<Unit>& out, const ResultFields& fields,
-                 const resolver::JsErrorObject* error) {
+Packed write_fields(Writer<Unit>& w, const ResultFields& fields,
+                    const resolver::JsErrorObject* error) {
   using Entry = resolver::FileCreateInvalidation;
-  Writer<Unit> w(out);
   const auto& change = *fields.change;
   const auto& create = *fields.create;
   const resolver::Resolution* r = fields.resolution;
@@ -186,6 +214,16 @@ Packed pack_into(std::basic_string<Unit>& out, const ResultFields& fields,
   return Packed::Done;
 }
 
+// `length` receives the number of units written.
+template <class Unit>
+Packed pack_into(std::basic_string<Unit>& out, size_t& length, const ResultFields& fields,
+                 const resolver::JsErrorObject* error) {
+  Writer<Unit> w(out);
+  Packed result = write_fields(w, fields, error);
+  length = w.size();
+  return result;
+}
+
 napi::BindingError invalid_path() {
   return napi::BindingError::invalid_arg("path contains invalid UTF-8 characters");
 }
@@ -198,18 +236,18 @@ BResult<napi_value> ResultPacker::pack(napi_env env, const ResultFields& fields)
   const resolver::JsErrorObject* e = error ? &*error : nullptr;
 
   napi_value packed = nullptr;
-  switch (pack_into(bytes_, fields, e)) {
+  size_t length = 0;
+  switch (pack_into(bytes_, length, fields, e)) {
     case Packed::Done:
-      VARLO_TRY_VOID(
-          napi::check(napi_create_string_latin1(env, bytes_.data(), bytes_.size(), &packed)));
+      VARLO_TRY_VOID(napi::check(napi_create_string_latin1(env, bytes_.data(), length, &packed)));
       return packed;
     case Packed::InvalidPath:
       return unexpected(invalid_path());
     case Packed::NotAscii:
       break;
   }
-  if (pack_into(units_, fields, e) != Packed::Done) return unexpected(invalid_path());
-  VARLO_TRY_VOID(napi::check(napi_create_string_utf16(env, units_.data(), units_.size(), &packed)));
+  if (pack_into(units_, length, fields, e) != Packed::Done) return unexpected(invalid_path());
+  VARLO_TRY_VOID(napi::check(napi_create_string_utf16(env, units_.data(), length, &packed)));
   return packed;
 }
 
