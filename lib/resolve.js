@@ -6,10 +6,20 @@
 // the packed result (lib/packed-result.js).
 const { LAYOUT, decodeResolveResult: decode, isRepeatable } = require('./packed-result.js');
 
-// natives.fields(self, filename, specifierType, parent, packageConditions),
-// natives.fieldError(self, index, value), natives.whole(self, options).
+// natives.handle(self) gives the handle that natives.fields(handle, filename, specifierType,
+// parent, packageConditions) takes; natives.fieldError(self, index, value),
+// natives.whole(self, options).
 function makeResolve(natives) {
-  const { fields, fieldError, whole } = natives;
+  const { handle, fields, fieldError, whole } = natives;
+  // Each resolver's handle, kept exactly as long as the resolver (so its native record, freed
+  // with the resolver, outlives every use). Asking for it unwraps `this`, with the unwrap's own
+  // error for anything that is not a Resolver.
+  const handles = new WeakMap();
+  const handleOf = (self) => {
+    let h = handles.get(self);
+    if (h === undefined) handles.set(self, (h = handle(self)));
+    return h;
+  };
   // Packed answers the native side marked repeatable, per resolver, specifier type, parent and
   // filename (calls without packageConditions only).
   const answers = new WeakMap();
@@ -45,11 +55,11 @@ function makeResolve(natives) {
     if (typeof parent !== 'string') return fieldError(this, 2, parent);
     const packageConditions = options.packageConditions;
     if (packageConditions !== undefined) {
-      return decode(fields(this, filename, specifierType, parent, packageConditions));
+      return decode(fields(handleOf(this), filename, specifierType, parent, packageConditions));
     }
     const known = answers.get(this)?.get(specifierType)?.get(parent)?.get(filename);
     if (known !== undefined) return decode(known);
-    const packed = fields(this, filename, specifierType, parent, undefined);
+    const packed = fields(handleOf(this), filename, specifierType, parent, undefined);
     if (isRepeatable(packed)) remember(this, specifierType, parent, filename, packed);
     return decode(packed);
   };

@@ -181,6 +181,14 @@ test('resolve: this must be a Resolver', () => {
   assert.strictEqual(typeof e.code, 'string');
   assert.notStrictEqual(e.code, 'Ok');
   assert.strictEqual(thrown(() => r.resolve.call(undefined, {})).message, message);
+  // With valid options too, every time, whatever was resolved before.
+  const ok = { filename: './a', specifierType: 'esm', parent: '/p/index.js' };
+  r.resolve(ok);
+  for (const self of [{}, Object.create(Resolver.prototype), undefined, 1, 'r', {}]) {
+    for (const options of [ok, { ...ok, packageConditions: ['node'] }]) {
+      assert.strictEqual(thrown(() => r.resolve.call(self, options)).message, message);
+    }
+  }
 });
 
 test('resolve: argument conversion failures', () => {

@@ -77,11 +77,26 @@ BResult<napi_value> resolve(napi_env env, napi_callback_info info) {
   return resolve_call(env, *native, data->packer, options);
 }
 
-// The fast path of `resolve`: (resolver, filename, specifierType, parent, packageConditions),
-// the first three already known to be strings.
+// The resolver's handle for the fast path: (resolver) gives an external value for its native
+// record. Reading an external is far cheaper than unwrapping the object on every call. The
+// JavaScript side keeps the handle only as long as the resolver itself (a WeakMap keyed by it),
+// so the record outlives every use of it.
+BResult<napi_value> resolver_handle(napi_env env, napi_callback_info info) {
+  VARLO_NAPI_TRY(const auto args, napi::get_call_args<1>(env, info));
+  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
+  napi_value handle = nullptr;
+  VARLO_TRY_VOID(napi::check(
+      napi_create_external(env, const_cast<NativeResolver*>(native), nullptr, nullptr, &handle)));
+  return handle;
+}
+
+// The fast path of `resolve`: (handle, filename, specifierType, parent, packageConditions),
+// the handle from resolver_handle and the three texts already known to be strings.
 BResult<napi_value> resolve_fields(napi_env env, napi_callback_info info) {
   VARLO_NAPI_TRY(const auto args, napi::get_call_args<5>(env, info));
-  VARLO_NAPI_TRY(const NativeResolver* const native, unwrap(env, args.argv[0]));
+  void* record = nullptr;
+  VARLO_TRY_VOID(napi::check(napi_get_value_external(env, args.argv[0], &record)));
+  const auto* const native = static_cast<const NativeResolver*>(record);
   auto* data = static_cast<ClassData*>(args.data);
   // A call made from inside a file-system callback reads into its own options: the outer
   // call's are in use.
@@ -137,7 +152,7 @@ BResult<napi_value> make_layout(napi_env env) {
   return table;
 }
 
-// What lib/resolve.js builds `resolve` from: { fields, fieldError, whole, layout }.
+// What lib/resolve.js builds `resolve` from: { handle, fields, fieldError, whole, layout }.
 BResult<napi_value> make_resolve_natives(napi_env env, ClassData* data) {
   constexpr std::string_view kFailure = "Failed to define class `Resolver`";
   napi_value natives = nullptr;
@@ -147,6 +162,7 @@ BResult<napi_value> make_resolve_natives(napi_env env, ClassData* data) {
     napi_callback callback;
   };
   const Native functions[] = {
+      {"handle", entry<resolver_handle>},
       {"fields", entry<resolve_fields>},
       {"fieldError", entry<resolve_field_error>},
       {"whole", entry<resolve>},
