@@ -142,3 +142,59 @@ test('calls resolved again keep their own conditions, also around a call made fr
   assert.deepStrictEqual(withCallback.resolve(outer), fresh(options, outer));
   assert.deepStrictEqual(nested, fresh(options, inner));
 });
+
+test('each call resolves from its own parent, whatever the calls before it were', () => {
+  const options = { mode: 2, packageExports: true };
+  const src = t.p('src/index.js');
+  const other = t.p('other/index.js');
+  const one = new Resolver(t.root, options);
+  const two = new Resolver(t.root, options);
+  const check = (r, parent, extra = { packageConditions: [] }) => {
+    const request = call('./a', 'esm', parent, extra);
+    assert.deepStrictEqual(r.resolve(request), fresh(options, request), parent);
+  };
+  // Resolvers keep apart; a call that throws after its parent was read, or before, still
+  // counts as a call from that parent.
+  check(one, src);
+  check(two, other);
+  check(one, src);
+  check(one, other, {});
+  check(one, src, {});
+  assert.throws(() => one.resolve(call('./a', 'esm', other, { packageConditions: [1] })), { code: 'InvalidArg' });
+  check(one, other);
+  check(one, src);
+  assert.throws(() => one.resolve(call('./a', 'custom', other)), { message: 'Unsupported specifier type: custom' });
+  check(one, other);
+  check(one, src);
+  check(two, other);
+
+  // A call made from a file-system callback, from another parent or the same one.
+  const fs = require('node:fs');
+  for (const nestedParent of [other, src]) {
+    let nested;
+    const withCallback = new Resolver(t.root, {
+      ...options,
+      fs: {
+        read: (p) => fs.readFileSync(p),
+        readLink: (p) => fs.readlinkSync(p),
+        kind(p) {
+          if (nested === undefined && p === t.p('src/package.json')) {
+            nested = withCallback.resolve(call('./a', 'esm', nestedParent, { packageConditions: [] }));
+          }
+          try {
+            const st = fs.statSync(p);
+            return st.isFile() ? 1 : st.isDirectory() ? 2 : 0;
+          } catch {
+            return 0;
+          }
+        },
+      },
+    });
+    check(withCallback, src);
+    assert.deepStrictEqual(nested, fresh(options, call('./a', 'esm', nestedParent)));
+    check(withCallback, src);
+    check(withCallback, other);
+    check(withCallback, other);
+    check(withCallback, src);
+  }
+});
