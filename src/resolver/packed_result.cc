@@ -147,8 +147,8 @@ template <class Unit>
 Packed write_fields(Writer<Unit>& w, const ResultFields& fields,
                     const resolver::JsErrorObject* error) {
   using Entry = resolver::FileCreateInvalidation;
-  const auto& change = *fields.change;
-  const auto& create = *fields.create;
+  const auto change = fields.change;
+  const auto create = fields.create;
   const resolver::Resolution* r = fields.resolution;
   w.unit(r != nullptr ? packed::kind_unit(r->kind()) : 0);
   w.unit((fields.query != nullptr ? packed::FLAG_QUERY : 0) |

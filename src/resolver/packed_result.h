@@ -7,6 +7,7 @@
 
 #include <node_api.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,8 @@ struct ResultFields {
   bool side_effects = true;
   const resolver::ResolverError* error = nullptr;
   uint32_t module_type = 0;
-  const std::vector<resolver::InternedPath>* change = nullptr;
-  const std::vector<resolver::FileCreateInvalidation>* create = nullptr;
+  std::span<const resolver::InternedPath> change;
+  std::span<const resolver::FileCreateInvalidation> create;
   // The same call will always get this same result (flag 8 of the packed header).
   bool repeatable = false;
 };

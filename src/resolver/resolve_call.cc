@@ -87,8 +87,8 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, Res
 
   ResultFields fields;
   fields.repeatable = repeatable;
-  fields.change = &invalidations.file_change_list();
-  fields.create = &invalidations.file_create_list();
+  fields.change = invalidations.file_change_list();
+  fields.create = invalidations.file_create_list();
   if (result.outcome) {
     fields.resolution = &result.outcome->resolution;
     if (result.outcome->query) fields.query = &*result.outcome->query;

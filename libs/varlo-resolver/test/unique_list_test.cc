@@ -33,7 +33,8 @@ TEST(UniqueList, KeepsFirstOccurrencesInOrderAcrossTheIndexThreshold) {
       EXPECT_FALSE(list.insert(expected[i / 2])) << count << " " << i;
     }
     for (const std::string& value : expected) EXPECT_FALSE(list.insert(value));
-    EXPECT_EQ(list.items(), expected) << count;
+    EXPECT_EQ(std::vector<std::string>(list.items().begin(), list.items().end()), expected)
+        << count;
   }
 }
 

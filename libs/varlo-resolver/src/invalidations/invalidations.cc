@@ -85,11 +85,13 @@ void Invalidations::merge(const Invalidations& other) {
 }
 
 std::vector<FileCreateInvalidation> Invalidations::invalidate_on_file_create() const {
-  return file_create_.items();
+  const auto items = file_create_.items();
+  return {items.begin(), items.end()};
 }
 
 std::vector<InternedPath> Invalidations::invalidate_on_file_change() const {
-  return file_change_.items();
+  const auto items = file_change_.items();
+  return {items.begin(), items.end()};
 }
 
 Invalidations::Lists Invalidations::take() {

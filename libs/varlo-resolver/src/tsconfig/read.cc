@@ -146,10 +146,12 @@ MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
 }  // namespace
 
 TsConfigSlot read_tsconfig(const InternedPath& path, const Resolver& resolver) {
-  Invalidations chain;
-  MutableLoad loaded = read_with_chain(path, resolver, chain);
-  if (!loaded) return {unexpected(std::move(loaded).error()), chain.take()};
-  return {std::shared_ptr<const TsConfig>(std::move(loaded).value()), chain.take()};
+  // On the heap: loads nest once per level of `extends`, and a record (with room for its first
+  // conditions inside) is large for a frame of that recursion.
+  auto chain = std::make_unique<Invalidations>();
+  MutableLoad loaded = read_with_chain(path, resolver, *chain);
+  if (!loaded) return {unexpected(std::move(loaded).error()), chain->take()};
+  return {std::shared_ptr<const TsConfig>(std::move(loaded).value()), chain->take()};
 }
 
 namespace {

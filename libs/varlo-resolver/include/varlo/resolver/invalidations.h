@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -82,10 +83,8 @@ class Invalidations {
   void clear();
   // The recorded values in insertion order, read in place: only for a record that no thread
   // adds to any more.
-  const std::vector<FileCreateInvalidation>& file_create_list() const {
-    return file_create_.items();
-  }
-  const std::vector<InternedPath>& file_change_list() const { return file_change_.items(); }
+  std::span<const FileCreateInvalidation> file_create_list() const { return file_create_.items(); }
+  std::span<const InternedPath> file_change_list() const { return file_change_.items(); }
 
  private:
   UniqueList<FileCreateInvalidation, FileCreateInvalidation::Hash> file_create_;

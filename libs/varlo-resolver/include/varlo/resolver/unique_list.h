@@ -1,12 +1,16 @@
 // A list that keeps each value once, in insertion order. Small lists (the usual case: a
-// resolution records a handful of conditions) are searched by their stored hashes alone; from
-// kLinear values on, an open-addressing index of positions takes over.
+// resolution records a handful of conditions) live inside the object, without a heap
+// allocation, and are searched by their stored hashes alone; from kLinear values on, an
+// open-addressing index of positions takes over.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include "varlo/resolver/small_vector.h"
 
 namespace varlo::resolver {
 
@@ -26,10 +30,7 @@ class UniqueList {
   // of the value `make` would build. So a present value is found without building a new one.
   template <class Matches, class Make>
   bool insert_new(size_t hash, Matches&& matches, Make&& make) {
-    if (items_.empty()) {
-      items_.reserve(kFirst);
-      hashes_.reserve(kFirst);
-    } else if (items_.size() < kLinear) {
+    if (items_.size() < kLinear) {
       for (size_t i = 0; i < items_.size(); ++i) {
         if (hashes_[i] == hash && matches(items_[i])) return false;
       }
@@ -48,7 +49,7 @@ class UniqueList {
     return true;
   }
 
-  const std::vector<T>& items() const { return items_; }
+  std::span<const T> items() const { return items_.view(); }
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
 
@@ -62,15 +63,15 @@ class UniqueList {
 
   // Moves the values out, leaving the list empty.
   std::vector<T> take() {
-    std::vector<T> out = std::move(items_);
-    items_.clear();
+    std::vector<T> out = items_.take();
     hashes_.clear();
     index_.clear();
     return out;
   }
 
  private:
-  static constexpr size_t kFirst = 8;
+  // Values held inside the object.
+  static constexpr size_t kInline = 8;
   static constexpr size_t kLinear = 16;
 
   void rebuild(size_t length) {
@@ -83,8 +84,8 @@ class UniqueList {
     }
   }
 
-  std::vector<T> items_;
-  std::vector<size_t> hashes_;
+  SmallVector<T, kInline> items_;
+  SmallVector<size_t, kInline> hashes_;
   // Position + 1 of a value, or 0 for an empty slot; used once the list reaches kLinear.
   std::vector<uint32_t> index_;
 };
