@@ -21,51 +21,66 @@ const LAYOUT = Object.freeze({
 const { resolution: KIND, flag: FLAG, create: CREATE, errorValue: VALUE } = LAYOUT;
 const MORE = LAYOUT.number.more;
 
-function decodeResolveResult(s) {
-  let i = 0;
-  const num = () => {
-    let unit = s.charCodeAt(i++);
-    if (unit < MORE) return unit;
-    let n = unit - MORE;
-    let scale = MORE;
-    do {
-      unit = s.charCodeAt(i++);
-      n += (unit & (MORE - 1)) * scale;
-      scale *= MORE;
-    } while (unit >= MORE);
-    return n;
-  };
-  const text = () => {
-    const n = num();
-    const t = s.slice(i, i + n);
-    i += n;
-    return t;
-  };
-  // Iterative: error objects nest only a level or two, but nothing here trusts that.
-  const object = () => {
-    const root = {};
-    const stack = [{ o: root, left: num() }];
-    while (stack.length > 0) {
-      const top = stack[stack.length - 1];
-      if (top.left === 0) {
-        stack.pop();
-        continue;
-      }
-      top.left--;
-      const name = text();
-      const tag = s.charCodeAt(i++);
-      if (tag === VALUE.text) {
-        top.o[name] = text();
-      } else if (tag === VALUE.number) {
-        top.o[name] = Number(text());
-      } else {
-        const nested = {};
-        top.o[name] = nested;
-        stack.push({ o: nested, left: num() });
-      }
+// The string being decoded and the position in it: module state rather than closures, so a
+// call allocates nothing but the result.
+let s = '';
+let i = 0;
+
+function num() {
+  let unit = s.charCodeAt(i++);
+  if (unit < MORE) return unit;
+  let n = unit - MORE;
+  let scale = MORE;
+  do {
+    unit = s.charCodeAt(i++);
+    n += (unit & (MORE - 1)) * scale;
+    scale *= MORE;
+  } while (unit >= MORE);
+  return n;
+}
+
+function text() {
+  const n = num();
+  const t = s.slice(i, i + n);
+  i += n;
+  return t;
+}
+
+// Iterative: error objects nest only a level or two, but nothing here trusts that.
+function object() {
+  const root = {};
+  const stack = [{ o: root, left: num() }];
+  while (stack.length > 0) {
+    const top = stack[stack.length - 1];
+    if (top.left === 0) {
+      stack.pop();
+      continue;
     }
-    return root;
-  };
+    top.left--;
+    const name = text();
+    const tag = s.charCodeAt(i++);
+    if (tag === VALUE.text) {
+      top.o[name] = text();
+    } else if (tag === VALUE.number) {
+      top.o[name] = Number(text());
+    } else {
+      const nested = {};
+      top.o[name] = nested;
+      stack.push({ o: nested, left: num() });
+    }
+  }
+  return root;
+}
+
+function decodeResolveResult(packed) {
+  s = packed;
+  i = 0;
+  const result = decode();
+  s = '';
+  return result;
+}
+
+function decode() {
   const kind = s.charCodeAt(i++);
   const flags = s.charCodeAt(i++);
   const moduleType = s.charCodeAt(i++);
