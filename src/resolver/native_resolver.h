@@ -32,6 +32,16 @@ struct NativeResolver {
   mutable resolver::Invalidations call_record;
   // The outermost call's options, read into the same strings by every such call.
   mutable ResolveOptions call_options;
+
+  // The path record of the importer `parent` names: consecutive calls mostly come from one
+  // importer, whose record is then not looked up again.
+  const resolver::InternedPath& importer(std::string_view parent) const {
+    if (!last_importer || parent != last_parent) {
+      last_importer = core.path_cache().intern(parent);
+      last_parent.assign(parent);
+    }
+    return last_importer;
+  }
   // No JavaScript runs during a resolution (no "fs", no "moduleDirResolver"): an answer then
   // depends only on the call's fields and on facts the cache never refreshes, so a repeated
   // call may be answered with the first call's result. A callback could answer differently
@@ -40,6 +50,10 @@ struct NativeResolver {
 
   // Per-file results of getInvalidations, kept for the life of the object.
   mutable dev_dep::DevDepCache dev_dep_cache;
+
+ private:
+  mutable std::string last_parent;
+  mutable resolver::InternedPath last_importer;
 };
 
 // Builds the record from converted options: the file system, the cache, the mode defaults and

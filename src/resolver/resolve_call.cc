@@ -29,8 +29,10 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
   const auto conditions = options.package_conditions
                               ? resolver::CallConditions::from_names(*options.package_conditions)
                               : resolver::CallConditions{};
-  Answer out{resolver::resolve_with_options(core, options.filename, options.parent, type,
-                                            invalidations, conditions)};
+  // A copy: a call made from a file-system callback may look up another importer meanwhile.
+  const resolver::InternedPath from = native.importer(options.parent);
+  Answer out{resolver::resolve_with_options(core, options.filename, from, type, invalidations,
+                                            conditions)};
   const resolver::Resolution::Path* path = resolved_path(out.outcome);
   if (path == nullptr) return out;
 

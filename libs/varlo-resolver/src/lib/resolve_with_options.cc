@@ -222,10 +222,16 @@ Result<ResolveResult, ResolverError> resolve_with_options(const Resolver& resolv
                                                           std::string_view from, SpecifierType type,
                                                           Invalidations& invalidations,
                                                           const CallConditions& conditions) {
+  return resolve_with_options(resolver, specifier, resolver.path_cache().intern(from), type,
+                              invalidations, conditions);
+}
+
+Result<ResolveResult, ResolverError> resolve_with_options(
+    const Resolver& resolver, std::string_view specifier, const InternedPath& from,
+    SpecifierType type, Invalidations& invalidations, const CallConditions& conditions) {
   auto parsed = parse_specifier(specifier, type, resolver.flags);
   if (!parsed) return unexpected(ResolverError::invalid_specifier(parsed.error()));
-  ResolveRequest req(resolver, parsed->specifier, type, resolver.path_cache().intern(from),
-                     invalidations);
+  ResolveRequest req(resolver, parsed->specifier, type, from, invalidations);
   if (!conditions.empty()) {
     req.conditions = resolver.conditions | conditions.conditions;
     req.custom_conditions = conditions.custom_conditions;

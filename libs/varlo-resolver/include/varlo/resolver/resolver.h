@@ -63,6 +63,10 @@ Result<ResolveResult, ResolverError> resolve_with_options(const Resolver& resolv
                                                           std::string_view from, SpecifierType type,
                                                           Invalidations& invalidations,
                                                           const CallConditions& conditions);
+// The same for an importer already interned in the resolver's cache.
+Result<ResolveResult, ResolverError> resolve_with_options(
+    const Resolver& resolver, std::string_view specifier, const InternedPath& from,
+    SpecifierType type, Invalidations& invalidations, const CallConditions& conditions);
 
 // The module type of a resolved file (Node.js mode). Defined by the resolution driver.
 Result<ModuleType, ResolverError> resolve_module_type(const Resolver& resolver,
