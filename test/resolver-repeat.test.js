@@ -35,6 +35,29 @@ const call = (filename, specifierType = 'esm', parent = t.p('src/index.js'), ext
 });
 const fresh = (options, request) => new Resolver(t.root, options).resolve(request);
 
+// A resolver on the disk through an "fs" object whose kind callback first calls
+// `whenAsked(resolver, path)`: a way to resolve on the same resolver during a resolution.
+function calledBack(options, whenAsked) {
+  const fs = require('node:fs');
+  const resolver = new Resolver(t.root, {
+    ...options,
+    fs: {
+      read: (p) => fs.readFileSync(p),
+      readLink: (p) => fs.readlinkSync(p),
+      kind(p) {
+        whenAsked(resolver, p);
+        try {
+          const st = fs.statSync(p);
+          return st.isFile() ? 1 : st.isDirectory() ? 2 : 0;
+        } catch {
+          return 0;
+        }
+      },
+    },
+  });
+  return resolver;
+}
+
 test('a repeated call gets an equal result in a new object', () => {
   const r = new Resolver(t.root, { mode: 2, packageExports: true });
   for (const request of [call('./a'), call('./missing'), call('cond'), call('fs'), call('./a?x=1')]) {
@@ -117,27 +140,13 @@ test('calls resolved again keep their own conditions, also around a call made fr
     for (const request of requests) assert.deepStrictEqual(r.resolve(request), fresh(options, request), JSON.stringify(request));
   }
 
-  const fs = require('node:fs');
-  const kindOf = (st) => (st.isFile() ? 1 : st.isDirectory() ? 2 : 0);
   const outer = again('./a');
   const inner = again('./missing', t.p('other/index.js'));
   let nested;
-  const withCallback = new Resolver(t.root, {
-    ...options,
-    fs: {
-      read: (p) => fs.readFileSync(p),
-      readLink: (p) => fs.readlinkSync(p),
-      kind(p) {
-        // Asked once the outer call has found its file and records its package scope: resolve
-        // something else on the same resolver meanwhile.
-        if (nested === undefined && p === t.p('src/package.json')) nested = withCallback.resolve(inner);
-        try {
-          return kindOf(fs.statSync(p));
-        } catch {
-          return 0;
-        }
-      },
-    },
+  // Asked once the outer call has found its file and records its package scope: resolve
+  // something else on the same resolver meanwhile.
+  const withCallback = calledBack(options, (r, p) => {
+    if (nested === undefined && p === t.p('src/package.json')) nested = r.resolve(inner);
   });
   assert.deepStrictEqual(withCallback.resolve(outer), fresh(options, outer));
   assert.deepStrictEqual(nested, fresh(options, inner));
@@ -169,26 +178,12 @@ test('each call resolves from its own parent, whatever the calls before it were'
   check(two, other);
 
   // A call made from a file-system callback, from another parent or the same one.
-  const fs = require('node:fs');
   for (const nestedParent of [other, src]) {
     let nested;
-    const withCallback = new Resolver(t.root, {
-      ...options,
-      fs: {
-        read: (p) => fs.readFileSync(p),
-        readLink: (p) => fs.readlinkSync(p),
-        kind(p) {
-          if (nested === undefined && p === t.p('src/package.json')) {
-            nested = withCallback.resolve(call('./a', 'esm', nestedParent, { packageConditions: [] }));
-          }
-          try {
-            const st = fs.statSync(p);
-            return st.isFile() ? 1 : st.isDirectory() ? 2 : 0;
-          } catch {
-            return 0;
-          }
-        },
-      },
+    const withCallback = calledBack(options, (r, p) => {
+      if (nested === undefined && p === t.p('src/package.json')) {
+        nested = r.resolve(call('./a', 'esm', nestedParent, { packageConditions: [] }));
+      }
     });
     check(withCallback, src);
     assert.deepStrictEqual(nested, fresh(options, call('./a', 'esm', nestedParent)));
