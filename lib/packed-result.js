@@ -5,10 +5,11 @@
 //
 // Layout, in units of the string (a one-byte string when every text is ASCII, else a two-byte
 // one; the same layout in both). A number is seven bits per unit, lowest first, every unit but
-// the last with number.more set; a text is its length as a number followed by its units. Header: resolution kind + 1 (0 for none), flags, module type,
-// number of changed paths, number of creation entries. Then the resolution's two texts, the
-// query when flagged, the changed paths, each creation entry as a tag unit and its texts, and
-// when flagged the error object (field count, then name, value tag and value per field).
+// the last with number.more set; a text is its length as a number followed by its units.
+// Header: resolution kind + 1 (0 for none), flags, module type, number of changed paths,
+// number of creation entries. Then the resolution's two texts, the query when flagged, the
+// changed paths, each creation entry as a tag unit and its texts, and when flagged the error
+// object (field count, then name, value tag and value per field).
 
 const LAYOUT = Object.freeze({
   resolution: Object.freeze({ Path: 1, Builtin: 2, External: 3, Empty: 4, Global: 5 }),
