@@ -2,12 +2,17 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cache/path_components.h"
 #include "varlo/resolver/cache.h"
 
 namespace varlo::resolver {
+
+static_assert(std::is_trivially_copyable_v<InternedPath> && sizeof(InternedPath) == sizeof(void*),
+              "a handle is a plain pointer");
+static_assert(sizeof(PathRecord) <= 64, "a record fits one cache line");
 
 namespace {
 
@@ -72,7 +77,7 @@ std::string normalize_absolute(std::string_view target) {
 }  // namespace
 
 std::string_view InternedPath::path() const {
-  return rec_->path_;
+  return rec_->path();
 }
 uint64_t InternedPath::hash() const {
   return rec_->hash_;
@@ -93,55 +98,64 @@ bool InternedPath::is_too_long() const {
 EntryKind InternedPath::kind(const Cache& cache) const {
   if (is_too_long()) return EntryKind::NONE;
   const EntryKind* kind =
-      rec_->kind_.get_or_init([&] { return cache.fs().entry_kind(rec_->path_); });
+      rec_->kind_.get_or_init([&] { return cache.fs().entry_kind(rec_->path()); });
   // Only a file system that calls back into the resolver while it examines this very path gets
   // here; the path then reads as absent rather than recursing.
   return kind ? *kind : EntryKind::NONE;
 }
 
+// The new path extends this one unless a segment starting with "/" replaced it; on a miss the
+// cache then looks for missing ancestors only below this record.
 InternedPath InternedPath::join(Cache& cache, std::string_view segment) const {
   std::string& buf = scratch();
-  buf.assign(rec_->path_);
+  buf.assign(rec_->path());
   push_segment(buf, segment);
-  return cache.intern(buf);
+  const bool extends = segment.empty() || segment.front() != '/';
+  return cache.intern_below(extends ? rec_ : nullptr, buf);
 }
 
 InternedPath InternedPath::join_two(Cache& cache, std::string_view first,
                                     std::string_view second) const {
   std::string& buf = scratch();
-  buf.assign(rec_->path_);
+  buf.assign(rec_->path());
   push_segment(buf, first);
   push_segment(buf, second);
-  return cache.intern(buf);
+  const bool extends =
+      (first.empty() || first.front() != '/') && (second.empty() || second.front() != '/');
+  return cache.intern_below(extends ? rec_ : nullptr, buf);
 }
 
 InternedPath InternedPath::append_extension(Cache& cache, std::string_view ext) const {
   std::string& buf = scratch();
-  buf.assign(rec_->path_);
+  buf.assign(rec_->path());
   buf.push_back('.');
   buf.append(ext);
-  return cache.intern(buf);
+  return cache.intern_below(rec_, buf);
 }
 
 InternedPath InternedPath::resolve_relative(Cache& cache, std::string_view relative) const {
   std::string& buf = scratch();
+  // The parent's record, as long as the result still extends its path.
+  const PathRecord* base = nullptr;
   if (!relative.empty() && relative.front() == '/') {
     buf.push_back('/');
   } else if (const InternedPath* p = parent()) {
     buf.assign(p->path());
+    base = p->rec_;
   } else if (is_too_long()) {
     // Not linked to its parent record; the directory is still its lexical parent.
-    if (auto dir = split_last_component(rec_->path_).parent) buf.assign(*dir);
+    if (auto dir = split_last_component(rec_->path()).parent) buf.assign(*dir);
   }
   for_each_component(relative, [&](std::string_view c) {
     if (c == ".") return;
     if (c == "..") {
       pop_component(buf);
+      if (base && buf.size() < base->path().size()) base = nullptr;
       return;
     }
     push_segment(buf, c);
   });
-  return cache.intern(buf);
+  return cache.intern_below(base, buf);
 }
 
 uint64_t InternedPath::canonicalizing_thread() const {
@@ -149,17 +163,20 @@ uint64_t InternedPath::canonicalizing_thread() const {
 }
 
 const PathAttachment* InternedPath::loaded_attachment() const {
-  auto* slot = rec_->attachment_.get();
+  const PathExtras* extras = rec_->extras_.load(std::memory_order_acquire);
+  auto* slot = extras ? extras->attachment.get() : nullptr;
   return slot ? slot->get() : nullptr;
 }
 
 const PackageJsonLoad* InternedPath::loaded_package_json() const {
-  auto* slot = rec_->package_json_.get();
+  const PathExtras* extras = rec_->extras_.load(std::memory_order_acquire);
+  auto* slot = extras ? extras->package_json.get() : nullptr;
   return slot ? slot->get() : nullptr;
 }
 
 const TsConfigSlot* InternedPath::loaded_tsconfig() const {
-  auto* slot = rec_->tsconfig_.get();
+  const PathExtras* extras = rec_->extras_.load(std::memory_order_acquire);
+  auto* slot = extras ? extras->tsconfig.get() : nullptr;
   return slot ? slot->get() : nullptr;
 }
 
@@ -175,11 +192,6 @@ CanonicalValue fail(ResolverError e) {
   return unexpected(std::make_shared<const ResolverError>(std::move(e)));
 }
 
-Result<InternedPath, ResolverError> read(const CanonicalValue& v) {
-  if (v) return v.value();
-  return unexpected(*v.error());
-}
-
 }  // namespace
 
 // Iterative: a path's canonical form needs its parent's and, for a link, its target's; both wait
@@ -187,7 +199,17 @@ Result<InternedPath, ResolverError> read(const CanonicalValue& v) {
 // on the stack is claimed by this thread, so each link is read once even when threads share a
 // chain, and meeting a claimed record of one's own again is a cycle of links.
 Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) const {
-  if (const CanonicalValue* done = rec_->canonical_.get()) return read(*done);
+  // What a filled slot stands for: its handle, or (a null handle) the error the cache keeps.
+  auto stored = [&](const PathRecord& rec, const InternedPath& v) -> CanonicalValue {
+    if (v) return v;
+    return unexpected(cache.canonical_error(rec));
+  };
+  auto read = [&](const PathRecord& rec,
+                  const InternedPath& v) -> Result<InternedPath, ResolverError> {
+    if (v) return v;
+    return unexpected(*cache.canonical_error(rec));
+  };
+  if (const InternedPath* done = rec_->canonical_.get()) return read(*rec_, *done);
   if (is_too_long()) return *this;
 
   struct Frame {
@@ -209,7 +231,7 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
   // The value of `p`'s slot when ready; otherwise `p` is claimed and pushed (nullptr). False
   // when the slot can be neither read nor claimed: it waits lower on this stack, or waiting
   // for it would close a cycle between threads.
-  auto need = [&](const InternedPath& p, bool via_link, const CanonicalValue*& value) {
+  auto need = [&](const InternedPath& p, bool via_link, const InternedPath*& value) {
     bool claimed = false;
     value = p.rec_->canonical_.claim(cache.waits(), claimed);
     if (value) return true;
@@ -219,14 +241,16 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
     return true;
   };
   auto finish = [&](CanonicalValue value) {
-    stack.back().path.rec_->canonical_.publish(std::move(value));
+    const PathRecord& done = *stack.back().path.rec_;
+    if (!value) cache.set_canonical_error(done, std::move(value).error());
+    done.canonical_.publish(value ? *value : InternedPath());
     if (stack.back().via_link) --hops;
     stack.pop_back();
   };
 
-  const CanonicalValue* own = nullptr;
+  const InternedPath* own = nullptr;
   if (!need(*this, false, own)) return unexpected(circular_symlink_error());
-  if (own) return read(*own);
+  if (own) return read(*rec_, *own);
 
   while (!stack.empty()) {
     const InternedPath path = stack.back().path;
@@ -236,7 +260,7 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
       finish(path);
       continue;
     }
-    const CanonicalValue* parent_canonical = parent_handle->rec_->canonical_.get();
+    const InternedPath* parent_canonical = parent_handle->rec_->canonical_.get();
     if (!parent_canonical) {
       if (!need(*parent_handle, false, parent_canonical)) {
         failed = true;
@@ -245,15 +269,15 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
       if (!parent_canonical) continue;
     }
     if (!*parent_canonical) {
-      finish(*parent_canonical);
+      finish(stored(*parent_handle->rec_, *parent_canonical));
       continue;
     }
-    const InternedPath& cp = parent_canonical->value();
-    if (rec.path_.substr(0, parent_handle->path().size()) != parent_handle->path()) {
+    const InternedPath cp = *parent_canonical;
+    if (rec.path().substr(0, parent_handle->path().size()) != parent_handle->path()) {
       finish(fail(ResolverError::unknown()));
       continue;
     }
-    LastComponent last = split_last_component(rec.path_);
+    LastComponent last = split_last_component(rec.path());
 
     CanonicalValue result = cp;
     if (last.name == "..") {
@@ -282,7 +306,7 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
                                                                : j.resolve_relative(cache, t);
         }
         const InternedPath next = stack.back().target;
-        const CanonicalValue* target_canonical = next.rec_->canonical_.get();
+        const InternedPath* target_canonical = next.rec_->canonical_.get();
         if (!target_canonical && next.is_too_long()) {
           result = next;
         } else {
@@ -293,7 +317,7 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
             }
             if (!target_canonical) continue;
           }
-          result = *target_canonical;
+          result = stored(*next.rec_, *target_canonical);
         }
       }
     }
@@ -310,7 +334,7 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
     const CanonicalValue circular = fail(circular_symlink_error());
     while (!stack.empty()) finish(circular);
   }
-  return read(*rec_->canonical_.get());
+  return read(*rec_, *rec_->canonical_.get());
 }
 
 }  // namespace varlo::resolver
