@@ -1,5 +1,6 @@
 #include "varlo/resolver/interned_path.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -104,14 +105,28 @@ EntryKind InternedPath::kind(const Cache& cache) const {
   return kind ? *kind : EntryKind::NONE;
 }
 
-// The new path extends this one unless a segment starting with "/" replaced it; on a miss the
-// cache then looks for missing ancestors only below this record.
+// Paths up to this long are built on the stack: most are, and the thread's scratch buffer
+// costs a thread-local look-up and string bookkeeping on every join.
+constexpr size_t STACK_PATH = 512;
+
+// A segment starting with "/" replaces the path; otherwise the result extends this path, and on
+// a miss the cache looks for missing ancestors only below this record.
 InternedPath InternedPath::join(Cache& cache, std::string_view segment) const {
+  if (!segment.empty() && segment.front() == '/') return cache.intern(segment);
+  const std::string_view base = rec_->path();
+  const size_t sep = !base.empty() && base.back() != '/' ? 1 : 0;
+  const size_t size = base.size() + sep + segment.size();
+  if (size <= STACK_PATH) {
+    char buf[STACK_PATH];
+    std::memcpy(buf, base.data(), base.size());
+    if (sep) buf[base.size()] = '/';
+    if (!segment.empty()) std::memcpy(buf + base.size() + sep, segment.data(), segment.size());
+    return cache.intern_below(rec_, std::string_view(buf, size));
+  }
   std::string& buf = scratch();
-  buf.assign(rec_->path());
+  buf.assign(base);
   push_segment(buf, segment);
-  const bool extends = segment.empty() || segment.front() != '/';
-  return cache.intern_below(extends ? rec_ : nullptr, buf);
+  return cache.intern_below(rec_, buf);
 }
 
 InternedPath InternedPath::join_two(Cache& cache, std::string_view first,
@@ -126,8 +141,17 @@ InternedPath InternedPath::join_two(Cache& cache, std::string_view first,
 }
 
 InternedPath InternedPath::append_extension(Cache& cache, std::string_view ext) const {
+  const std::string_view base = rec_->path();
+  const size_t size = base.size() + 1 + ext.size();
+  if (size <= STACK_PATH) {
+    char buf[STACK_PATH];
+    std::memcpy(buf, base.data(), base.size());
+    buf[base.size()] = '.';
+    if (!ext.empty()) std::memcpy(buf + base.size() + 1, ext.data(), ext.size());
+    return cache.intern_below(rec_, std::string_view(buf, size));
+  }
   std::string& buf = scratch();
-  buf.assign(rec_->path());
+  buf.assign(base);
   buf.push_back('.');
   buf.append(ext);
   return cache.intern_below(rec_, buf);
