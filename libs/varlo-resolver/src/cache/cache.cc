@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t ALIGN = alignof(PathRecord);
 constexpr size_t FIRST_TABLE = 32;
-constexpr size_t LARGEST_CHUNK = size_t{256} << 10;
+constexpr size_t LARGEST_CHUNK = size_t{64} << 10;
 
 constexpr size_t round_up(size_t n) {
   return (n + ALIGN - 1) & ~(ALIGN - 1);
