@@ -65,7 +65,7 @@ TEST(PathRecords, AncestorsShareOneCopyOfTheBytes) {
   EXPECT_EQ(cache.size(), 2002u);
 }
 
-TEST(PathRecords, PathsPastTheLimitAreNotKept) {
+TEST(PathRecords, PathsPastTheLimitAreKeptAloneWithoutAncestors) {
   auto fs = std::make_shared<MemoryFileSystem>();
   Cache cache(fs);
   const std::string tail = repeat("a/", 3000) + "x";

@@ -74,8 +74,8 @@ Cache::Cache(std::shared_ptr<const FileSystem> fs) : fs_(std::move(fs)) {}
 
 Cache::~Cache() {
   // Records live in the arena: end each one (its slots hold package.json and tsconfig records,
-  // attachments) before the arena releases their memory. A record built by a thread that lost
-  // a race to insert it was never shared and holds nothing.
+  // attachments) before the arena releases their memory. Records are built only as they are
+  // inserted, so memory set aside for one that another thread inserted first holds nothing.
   auto end_all = [](Shard& shard) {
     const Table* table = shard.table.load(std::memory_order_relaxed);
     if (!table) return;
@@ -199,7 +199,7 @@ InternedPath Cache::intern_below(const PathRecord* base, std::string_view path) 
       flags |= PathRecord::IN_NODE_MODULES;
     }
     if (step.is_node_modules) flags |= PathRecord::IN_NODE_MODULES | PathRecord::IS_NODE_MODULES;
-    // The path itself first in memory, right before its bytes.
+    // The path's own record comes last, right before its bytes.
     auto* rec = ::new (memory + sizeof(PathRecord) * (missing - 1 - k))
         PathRecord(bytes, static_cast<uint32_t>(step.size), step.hash, InternedPath(parent), flags);
     insert_new(shard, rec);
