@@ -188,6 +188,27 @@ TEST_F(CacheTest, BuiltPathsAreTheRecordsOfTheirBytes) {
   }
 }
 
+// Paths are built in a fixed buffer while they fit and spill beyond it: results of every length
+// around that size are the exact bytes.
+TEST_F(CacheTest, BuiltPathsOfAnyLengthHaveTheirExactBytes) {
+  for (size_t length : {1u, 500u, 507u, 508u, 509u, 510u, 511u, 512u, 513u, 1000u, 3000u}) {
+    const std::string dir = "/" + std::string(length, 'd');
+    InternedPath base = cache.intern(dir);
+    EXPECT_EQ(text(base.join(cache, "seg")), dir + "/seg") << length;
+    EXPECT_EQ(text(base.append_extension(cache, "tsx")), dir + ".tsx") << length;
+    EXPECT_EQ(text(base.join_two(cache, "node_modules", std::string(600, 'n'))),
+              dir + "/node_modules/" + std::string(600, 'n'))
+        << length;
+    InternedPath file = base.join(cache, "f.js");
+    EXPECT_EQ(text(file.resolve_relative(cache, "./" + std::string(length, 'r') + "/../x.js")),
+              dir + "/x.js")
+        << length;
+    EXPECT_EQ(file.resolve_relative(cache, "../" + dir.substr(1) + "/g.js"),
+              cache.intern(dir + "/g.js"))
+        << length;
+  }
+}
+
 // Records belong to their cache: its destructor ends what their slots hold.
 TEST_F(CacheTest, TheCacheReleasesWhatItsSlotsHold) {
   struct Counted final : PathAttachment {

@@ -1,5 +1,6 @@
 #include "varlo/resolver/interned_path.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -17,14 +18,62 @@ static_assert(sizeof(PathRecord) <= 64, "a record fits one cache line");
 
 namespace {
 
-// The calling thread's reusable buffer for building paths; cleared by every use.
-std::string& scratch() {
-  thread_local std::string buffer;
-  buffer.clear();
-  return buffer;
-}
+// A path being built: on the stack while it fits (most do), in the thread's reusable scratch
+// string beyond that, so that building a path allocates nothing and, usually, does not look up a
+// thread-local either.
+class PathBuffer {
+ public:
+  PathBuffer() = default;
+  PathBuffer(const PathBuffer&) = delete;
+  PathBuffer& operator=(const PathBuffer&) = delete;
 
-void push_segment(std::string& buffer, std::string_view segment) {
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char back() const { return data_[size_ - 1]; }
+  char operator[](size_t i) const { return data_[i]; }
+  std::string_view view() const { return {data_, size_}; }
+
+  void clear() { size_ = 0; }
+  // Only ever shortens.
+  void resize(size_t n) { size_ = n; }
+  void assign(std::string_view s) {
+    size_ = 0;
+    append(s);
+  }
+  void push_back(char c) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = c;
+  }
+  void append(std::string_view s) {
+    if (size_ + s.size() > capacity_) grow(size_ + s.size());
+    if (!s.empty()) std::memcpy(data_ + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+
+ private:
+  static constexpr size_t INLINE = 512;
+
+  void grow(size_t needed) {
+    thread_local std::string spill;
+    const size_t capacity = std::max(needed, 2 * capacity_);
+    if (data_ == inline_) {
+      spill.assign(data_, size_);
+    } else {
+      spill.resize(size_);
+    }
+    spill.resize(capacity);
+    data_ = spill.data();
+    capacity_ = capacity;
+  }
+
+  char inline_[INLINE];
+  char* data_ = inline_;
+  size_t size_ = 0;
+  size_t capacity_ = INLINE;
+};
+
+template <class Buffer>
+void push_segment(Buffer& buffer, std::string_view segment) {
   if (!segment.empty() && segment.front() == '/') {
     buffer.assign(segment);
     return;
@@ -34,12 +83,14 @@ void push_segment(std::string& buffer, std::string_view segment) {
 }
 
 // Removes the last component of `buffer`; does nothing on "/" or an empty buffer.
-void pop_component(std::string& buffer) {
+template <class Buffer>
+void pop_component(Buffer& buffer) {
   size_t end = buffer.size();
   while (end > 1 && buffer[end - 1] == '/') --end;
   if (end == 0 || (end == 1 && buffer[0] == '/')) return;
-  size_t slash = buffer.rfind('/', end - 1);
-  if (slash == std::string::npos) {
+  size_t slash = end - 1;
+  while (slash > 0 && buffer[slash] != '/') --slash;
+  if (buffer[slash] != '/') {
     buffer.clear();
   } else {
     size_t keep = slash;
@@ -105,60 +156,37 @@ EntryKind InternedPath::kind(const Cache& cache) const {
   return kind ? *kind : EntryKind::NONE;
 }
 
-// Paths up to this long are built on the stack: most are, and the thread's scratch buffer
-// costs a thread-local look-up and string bookkeeping on every join.
-constexpr size_t STACK_PATH = 512;
-
 // A segment starting with "/" replaces the path; otherwise the result extends this path, and on
 // a miss the cache looks for missing ancestors only below this record.
 InternedPath InternedPath::join(Cache& cache, std::string_view segment) const {
   if (!segment.empty() && segment.front() == '/') return cache.intern(segment);
-  const std::string_view base = rec_->path();
-  const size_t sep = !base.empty() && base.back() != '/' ? 1 : 0;
-  const size_t size = base.size() + sep + segment.size();
-  if (size <= STACK_PATH) {
-    char buf[STACK_PATH];
-    std::memcpy(buf, base.data(), base.size());
-    if (sep) buf[base.size()] = '/';
-    if (!segment.empty()) std::memcpy(buf + base.size() + sep, segment.data(), segment.size());
-    return cache.intern_below(rec_, std::string_view(buf, size));
-  }
-  std::string& buf = scratch();
-  buf.assign(base);
+  PathBuffer buf;
+  buf.assign(rec_->path());
   push_segment(buf, segment);
-  return cache.intern_below(rec_, buf);
+  return cache.intern_below(rec_, buf.view());
 }
 
 InternedPath InternedPath::join_two(Cache& cache, std::string_view first,
                                     std::string_view second) const {
-  std::string& buf = scratch();
+  PathBuffer buf;
   buf.assign(rec_->path());
   push_segment(buf, first);
   push_segment(buf, second);
   const bool extends =
       (first.empty() || first.front() != '/') && (second.empty() || second.front() != '/');
-  return cache.intern_below(extends ? rec_ : nullptr, buf);
+  return cache.intern_below(extends ? rec_ : nullptr, buf.view());
 }
 
 InternedPath InternedPath::append_extension(Cache& cache, std::string_view ext) const {
-  const std::string_view base = rec_->path();
-  const size_t size = base.size() + 1 + ext.size();
-  if (size <= STACK_PATH) {
-    char buf[STACK_PATH];
-    std::memcpy(buf, base.data(), base.size());
-    buf[base.size()] = '.';
-    if (!ext.empty()) std::memcpy(buf + base.size() + 1, ext.data(), ext.size());
-    return cache.intern_below(rec_, std::string_view(buf, size));
-  }
-  std::string& buf = scratch();
-  buf.assign(base);
+  PathBuffer buf;
+  buf.assign(rec_->path());
   buf.push_back('.');
   buf.append(ext);
-  return cache.intern_below(rec_, buf);
+  return cache.intern_below(rec_, buf.view());
 }
 
 InternedPath InternedPath::resolve_relative(Cache& cache, std::string_view relative) const {
-  std::string& buf = scratch();
+  PathBuffer buf;
   // The parent's record, as long as the result still extends its path.
   const PathRecord* base = nullptr;
   if (!relative.empty() && relative.front() == '/') {
@@ -179,7 +207,7 @@ InternedPath InternedPath::resolve_relative(Cache& cache, std::string_view relat
     }
     push_segment(buf, c);
   });
-  return cache.intern_below(base, buf);
+  return cache.intern_below(base, buf.view());
 }
 
 uint64_t InternedPath::canonicalizing_thread() const {
@@ -346,10 +374,10 @@ Result<InternedPath, ResolverError> InternedPath::canonicalize(Cache& cache) con
       }
     }
     if (result && last.trailing && result->path().back() != '/') {
-      std::string& buf = scratch();
+      PathBuffer buf;
       buf.assign(result->path());
       buf.push_back('/');
-      result = cache.intern(buf);
+      result = cache.intern(buf.view());
     }
     finish(std::move(result));
   }
