@@ -20,7 +20,8 @@ namespace {
 
 // A path being built: on the stack while it fits (most do), in the thread's reusable scratch
 // string beyond that, so that building a path allocates nothing and, usually, does not look up a
-// thread-local either.
+// thread-local either. Paths are never built inside one another, so one scratch string a thread
+// is enough.
 class PathBuffer {
  public:
   PathBuffer() = default;
