@@ -125,13 +125,19 @@ void BM_HashPath(benchmark::State& state) {
 }
 BENCHMARK(BM_HashPath);
 
+// Also reports what the cache holds per record (the record, its share of the path bytes).
 void BM_InternMiss(benchmark::State& state) {
   auto paths = sample_paths();
+  size_t records = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
     Cache cache(std::make_shared<NativeFileSystem>());
     for (const auto& p : paths) benchmark::DoNotOptimize(cache.intern(p));
+    records = cache.size();
+    bytes = cache.bytes_held();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1024);
+  state.counters["bytes/record"] = static_cast<double>(bytes) / static_cast<double>(records);
 }
 BENCHMARK(BM_InternMiss);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "walk_fixture.h"
@@ -243,6 +244,26 @@ TEST_F(WalkTest, ASecondWalkReusesStoredRecordsAndReadsNothing) {
   ASSERT_TRUE(from_a.ok);
   EXPECT_EQ(fs_->total_reads(), reads);
   EXPECT_TRUE(from_a.change.count(path("locale/en.js")));
+}
+
+// Stored records refer to path records, which live as long as their path cache: the walk cache
+// keeps that path cache alive after the resolver that made it lets go.
+TEST_F(WalkTest, StoredRecordsOutliveTheResolverThatMadeThem) {
+  write("config.js", "require('./a.js'); require('./missing.js');\n");
+  write("a.js", "");
+  ASSERT_TRUE(walk("config.js").ok);
+  const resolver::InternedPath config = base_.cache->intern(path("config.js"));
+  const std::weak_ptr<resolver::Cache> weak = base_.cache;
+  base_.cache.reset();
+  base_.project_root = {};
+  EXPECT_FALSE(weak.expired());
+  auto stored = dev_deps_->find(config);
+  ASSERT_NE(stored, nullptr);
+  const Outcome kept = lists_of(*stored);
+  EXPECT_EQ(kept.change, paths({"a.js"}));
+  EXPECT_TRUE(kept.create.count("path:" + path("missing.js")));
+  dev_deps_.reset();
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(WalkTest, AnyFailureFailsTheWholeWalkAndStoresNoUnfinishedFile) {

@@ -83,6 +83,34 @@ TEST(CacheConcurrency, ManyThreadsInternTheSameRecords) {
   EXPECT_EQ(cache.size(), distinct.size());  // no record lost, none duplicated
 }
 
+// Hits take no lock: readers find the records they know while a writer keeps adding records
+// to the same shards, growing their tables.
+TEST(CacheConcurrency, HitsDuringGrowthFindTheStoredRecords) {
+  auto fs = std::make_shared<testing::CountingFileSystem>();
+  Cache cache(fs);
+  constexpr int KNOWN = 200;
+  std::vector<const PathRecord*> known;
+  for (int i = 0; i < KNOWN; ++i) known.push_back(cache.intern("/k/" + std::to_string(i)).record());
+  std::atomic<bool> writing{true};
+  run_together(5, [&](int t) {
+    if (t == 0) {
+      for (int i = 0; i < 20000; ++i) cache.intern("/w/" + std::to_string(i));
+      writing = false;
+      return;
+    }
+    int rounds = 0;
+    while (writing || rounds < 2) {
+      for (int i = 0; i < KNOWN; ++i) {
+        const InternedPath p = cache.intern("/k/" + std::to_string(i));
+        ASSERT_EQ(p.record(), known[i]);
+        ASSERT_EQ(p.path(), "/k/" + std::to_string(i));
+      }
+      ++rounds;
+    }
+  });
+  EXPECT_EQ(cache.size(), 2u + 1 + KNOWN + 20000);  // "/", "/k", "/w" and the leaves
+}
+
 TEST(CacheConcurrency, SlotInitialiserRunsOnce) {
   WaitRegistry waits;
   OnceSlot<int> slot;

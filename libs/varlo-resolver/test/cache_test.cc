@@ -134,16 +134,100 @@ TEST_F(CacheTest, KindIsAskedOnce) {
   EXPECT_EQ(fs->kinds.load(), 4);
 }
 
-TEST_F(CacheTest, HandlesOutliveTheCache) {
-  InternedPath kept;
-  {
-    auto fs2 = std::make_shared<NativeFileSystem>();
-    Cache other(fs2);
-    kept = other.intern("/a/b");
-    EXPECT_TRUE(kept.canonicalize(other).has_value());
+// A path built from a record creates only the ancestors missing below that record; it must still
+// be the very record (and hash) that interning its bytes from scratch gives, whatever the base
+// ends with.
+TEST_F(CacheTest, BuiltPathsAreTheRecordsOfTheirBytes) {
+  struct C {
+    const char* base;
+    const char* op;  // "join", "ext" or "rel"
+    const char* arg;
+  };
+  for (const C& c : {C{"/p", "join", "a"},
+                     C{"/p/", "join", "a"},
+                     C{"/", "join", "a"},
+                     C{"", "join", "a"},
+                     C{"/p", "join", "a/b/c"},
+                     C{"/p", "join", "a/"},
+                     C{"/p", "join", ""},
+                     C{"/p", "join", "../x"},
+                     C{"/p", "join", "./x"},
+                     C{"/p/.", "join", "x"},
+                     C{"/p/..", "join", "x"},
+                     C{"/p//", "join", "x"},
+                     C{"/p", "join", "node_modules/x"},
+                     C{"/p", "join", "/abs/y"},
+                     C{"/p/a", "ext", "js"},
+                     C{"/p/", "ext", "js"},
+                     C{"/p/.", "ext", "js"},
+                     C{"a", "ext", "js"},
+                     C{"/p/q/f.js", "rel", "./g.js"},
+                     C{"/p/q/f.js", "rel", "../g.js"},
+                     C{"/p/q/f.js", "rel", "../q2/g.js"},
+                     C{"/p/q/f.js", "rel", "x/../../q/y"},
+                     C{"/p/q/f.js", "rel", ""},
+                     C{"/p/q/f.js", "rel", "/abs"},
+                     C{"/p/qq/f.js", "rel", "../q/z"}}) {
+    // A fresh cache each time, so that the built path is new rather than found.
+    Cache fresh(fs);
+    InternedPath base = fresh.intern(c.base);
+    std::string_view op = c.op;
+    InternedPath built = op == "join"  ? base.join(fresh, c.arg)
+                         : op == "ext" ? base.append_extension(fresh, c.arg)
+                                       : base.resolve_relative(fresh, c.arg);
+    const std::string bytes(built.path());
+    EXPECT_EQ(built.hash(), hash_path(bytes)) << c.base << " " << c.op << " " << c.arg;
+    const size_t records = fresh.size();
+    EXPECT_EQ(fresh.intern(bytes), built) << c.base << " " << c.op << " " << c.arg;
+    EXPECT_EQ(fresh.size(), records);
+    // Every ancestor on the way was stored under its own bytes too.
+    for (const InternedPath* a = built.parent(); a; a = a->parent()) {
+      EXPECT_EQ(a->hash(), hash_path(a->path())) << bytes;
+      EXPECT_EQ(fresh.intern(std::string(a->path())), *a) << bytes;
+    }
   }
-  EXPECT_EQ(kept.path(), "/a/b");
-  EXPECT_EQ(kept.parent()->path(), "/a");
+}
+
+// Paths are built in a fixed buffer while they fit and spill beyond it: results of every length
+// around that size are the exact bytes.
+TEST_F(CacheTest, BuiltPathsOfAnyLengthHaveTheirExactBytes) {
+  for (size_t length : {1u, 500u, 507u, 508u, 509u, 510u, 511u, 512u, 513u, 1000u, 3000u}) {
+    const std::string dir = "/" + std::string(length, 'd');
+    InternedPath base = cache.intern(dir);
+    EXPECT_EQ(text(base.join(cache, "seg")), dir + "/seg") << length;
+    EXPECT_EQ(text(base.append_extension(cache, "tsx")), dir + ".tsx") << length;
+    EXPECT_EQ(text(base.join_two(cache, "node_modules", std::string(600, 'n'))),
+              dir + "/node_modules/" + std::string(600, 'n'))
+        << length;
+    InternedPath file = base.join(cache, "f.js");
+    EXPECT_EQ(text(file.resolve_relative(cache, "./" + std::string(length, 'r') + "/../x.js")),
+              dir + "/x.js")
+        << length;
+    EXPECT_EQ(file.resolve_relative(cache, "../" + dir.substr(1) + "/g.js"),
+              cache.intern(dir + "/g.js"))
+        << length;
+  }
+}
+
+// Records belong to their cache: its destructor ends what their slots hold.
+TEST_F(CacheTest, TheCacheReleasesWhatItsSlotsHold) {
+  struct Counted final : PathAttachment {
+    explicit Counted(int& ends) : ends(ends) {}
+    ~Counted() override { ++ends; }
+    int& ends;
+  };
+  int ends = 0;
+  {
+    Cache other(fs);
+    for (const char* p : {"/a/b", "/a/c", "/a/b/c"}) {
+      InternedPath path = other.intern(p);
+      EXPECT_NE(path.attachment(other, [&] { return std::make_unique<Counted>(ends); }), nullptr);
+      EXPECT_NE(path.loaded_attachment(), nullptr);
+    }
+    EXPECT_EQ(other.intern("/a/d").loaded_attachment(), nullptr);
+    EXPECT_EQ(ends, 0);
+  }
+  EXPECT_EQ(ends, 3);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(PathRecords, AncestorsShareOneCopyOfTheBytes) {
   EXPECT_EQ(cache.size(), 2002u);
 }
 
-TEST(PathRecords, PathsPastTheLimitAreNotKept) {
+TEST(PathRecords, PathsPastTheLimitAreKeptAloneWithoutAncestors) {
   auto fs = std::make_shared<MemoryFileSystem>();
   Cache cache(fs);
   const std::string tail = repeat("a/", 3000) + "x";
@@ -76,6 +76,12 @@ TEST(PathRecords, PathsPastTheLimitAreNotKept) {
   EXPECT_EQ(p.parent(), nullptr);
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.bytes_held(), 0u);
+  // One record without ancestors, about its own length; the same bytes find it again.
+  const size_t held = cache.too_long_bytes_held();
+  EXPECT_GE(held, too_long.size());
+  EXPECT_LT(held, too_long.size() + 2 * sizeof(PathRecord));
+  EXPECT_EQ(cache.intern(too_long), p);
+  EXPECT_EQ(cache.too_long_bytes_held(), held);
   EXPECT_EQ(p.kind(cache), EntryKind::NONE);
   EXPECT_EQ(fs->calls.load(), 0);
   // Lexical steps still work from its own bytes: climbing back under the limit gives a stored
@@ -115,8 +121,13 @@ TEST(PathRecords, DeepRequestsHoldBytesLinearInTheirLength) {
       EXPECT_EQ(a.error_kind(), c.error) << c.specifier.substr(0, 10);
       input += c.specifier.size() + c.from.size();
     }
-    // A few short records per call; nothing of the 20 KB inputs is kept.
+    // A few short records per call; the 20 KB inputs are kept only as the few too-long
+    // candidates each call names, each once, without ancestors: memory linear in the input.
     EXPECT_LT(r.cache->bytes_held(), 16 * 1024u) << "input bytes " << input;
+    EXPECT_LT(r.cache->too_long_bytes_held(), 32 * input);
+    const size_t too_long_held = r.cache->too_long_bytes_held();
+    for (const Case& c : cases) fixture::resolve(r, c.specifier, c.from);
+    EXPECT_EQ(r.cache->too_long_bytes_held(), too_long_held) << "asked again, nothing new";
     // Lexical ".." still brings a long specifier back to a real file.
     fixture::Answer back = fixture::resolve(r, repeat("./", 5000) + "../src/i.js", "/p/src/i.js");
     EXPECT_EQ(back.path(), "/p/src/i.js");

@@ -245,12 +245,15 @@ TEST(SearchUpwardReads, PackageJsonIsReadWithoutAKindQuestionFirst) {
                              {dir / "bad/d", dir / "bad/package.json"},
                              {dir / "linked", dir / "linked/package.json"}};
   for (const auto& s : searches) {
-    Invalidations conditions[2];
     std::shared_ptr<RecordingFileSystem> systems[2];
+    // The conditions refer to path records, which live as long as their cache.
+    std::shared_ptr<Cache> caches[2];
+    Invalidations conditions[2];
     for (int reads_first = 0; reads_first < 2; ++reads_first) {
       systems[reads_first] = std::make_shared<RecordingFileSystem>(reads_first == 1);
+      caches[reads_first] = std::make_shared<Cache>(systems[reads_first]);
       Resolver r;
-      r.cache = std::make_shared<Cache>(systems[reads_first]);
+      r.cache = caches[reads_first];
       r.project_root = r.cache->intern(dir.path());
       auto found =
           search_upward(r, r.cache->intern(s.start), "package.json", conditions[reads_first]);

@@ -12,6 +12,11 @@ std::shared_ptr<const resolver::Invalidations::Lists> DevDepCache::find(
   return it == entries_.end() ? nullptr : it->second;
 }
 
+void DevDepCache::keep_paths(const std::shared_ptr<resolver::Cache>& paths) {
+  std::unique_lock lock(mutex_);
+  if (!paths_) paths_ = paths;
+}
+
 void DevDepCache::insert(const resolver::InternedPath& path,
                          std::shared_ptr<const resolver::Invalidations::Lists> record) {
   std::unique_lock lock(mutex_);

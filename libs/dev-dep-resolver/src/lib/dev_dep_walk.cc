@@ -357,7 +357,9 @@ DevDepWalk::DevDepWalk(const resolver::Resolver& base, DevDepCache& dev_dep_cach
                                                    resolver::Flags::OPTIONAL_EXTENSIONS)),
       cjs_conditions(node_conditions(resolver::ExportsCondition::REQUIRE)),
       esm_conditions(node_conditions(resolver::ExportsCondition::IMPORT)),
-      cache(dev_dep_cache) {}
+      cache(dev_dep_cache) {
+  cache.keep_paths(base.cache);
+}
 
 Result<void, WalkError> walk_file(DevDepWalk& walk, std::string_view path) {
   Engine engine(walk);

@@ -4,9 +4,9 @@
 
 namespace varlo::resolver {
 
-uint64_t this_thread_token() {
-  static std::atomic<uint64_t> next{1};
-  thread_local const uint64_t token = next.fetch_add(1, std::memory_order_relaxed);
+uint32_t this_thread_token() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t token = next.fetch_add(1, std::memory_order_relaxed);
   return token;
 }
 

@@ -71,10 +71,12 @@ Resolver extends_resolver(const Resolver& base) {
 }
 
 // The file one `extends` entry names; an empty handle (and no error) means "stop processing
-// `extends`".
-Result<InternedPath, ResolverError> find_extended(const InternedPath& path, const Specifier& spec,
-                                                  const Resolver& resolver,
-                                                  Invalidations& invalidations) {
+// `extends`". Never inlined: its resolver copy must not stay on the stack of every level of a
+// long chain while the level below loads.
+[[gnu::noinline]] Result<InternedPath, ResolverError> find_extended(const InternedPath& path,
+                                                                    const Specifier& spec,
+                                                                    const Resolver& resolver,
+                                                                    Invalidations& invalidations) {
   Cache& cache = resolver.path_cache();
   switch (spec.kind()) {
     case Specifier::Kind::Relative: {

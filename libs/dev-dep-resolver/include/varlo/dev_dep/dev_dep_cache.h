@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "varlo/resolver/cache.h"
 #include "varlo/resolver/invalidations.h"
 
 namespace varlo::dev_dep {
@@ -29,6 +30,11 @@ class DevDepCache {
               std::shared_ptr<const resolver::Invalidations::Lists> record);
   size_t size() const;
 
+  // The path cache whose records the entries refer to: kept alive as long as this cache, since
+  // a path record lives only as long as its Cache. Set by the first walk; every walk on this
+  // cache must use the same path cache.
+  void keep_paths(const std::shared_ptr<resolver::Cache>& paths);
+
   // The merged result of a whole walk from a start file (exact bytes), kept so that a repeated
   // call only converts it; nullptr when none is stored.
   std::shared_ptr<const resolver::Invalidations::Lists> find_result(std::string_view start) const;
@@ -47,6 +53,7 @@ class DevDepCache {
   };
 
   mutable std::shared_mutex mutex_;
+  std::shared_ptr<resolver::Cache> paths_;
   std::unordered_map<resolver::InternedPath, std::shared_ptr<const resolver::Invalidations::Lists>,
                      resolver::InternedPath::Hash>
       entries_;

@@ -2,6 +2,7 @@
 // record memoises the facts learned about its path in once-only slots.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,9 +34,11 @@ struct PathAttachment {
 using PackageJsonLoad = Result<std::shared_ptr<const PackageJson>, ResolverError>;
 using TsConfigLoad = Result<std::shared_ptr<const TsConfig>, ResolverError>;
 
-// A shared reference to one path record. Handles are equal when they refer to the same record,
-// and hash as the record's stored hash. A default-constructed handle refers to nothing and may
-// only be tested, compared, assigned or destroyed.
+// A reference to one path record of a Cache: a plain pointer, copied and compared for free.
+// Records live as long as their Cache, so whatever keeps a handle must keep the Cache alive too
+// (or be owned by it). Handles are equal when they refer to the same record, and hash as the
+// record's stored hash. A default-constructed handle refers to nothing and may only be tested,
+// compared, assigned or destroyed.
 class InternedPath {
  public:
   InternedPath() = default;
@@ -56,8 +59,8 @@ class InternedPath {
   bool is_node_modules() const;
   // This path or one of its ancestors has the last component "node_modules".
   bool in_node_modules() const;
-  // The path is too long to name anything (Cache::PATH_LIMIT): it is not stored in the cache,
-  // has no parent, and reads as absent without asking the file system.
+  // The path is too long to name anything (Cache::PATH_LIMIT): it is kept apart from the other
+  // records, has no parent, and reads as absent without asking the file system.
   bool is_too_long() const;
 
   // The kind of entry, asked of the cache's file system on first use.
@@ -100,36 +103,41 @@ class InternedPath {
   const PackageJsonLoad* loaded_package_json() const;
   const TsConfigSlot* loaded_tsconfig() const;
 
-  const PathRecord* record() const { return rec_.get(); }
+  const PathRecord* record() const { return rec_; }
 
  private:
   friend class Cache;
   friend class PathRecord;
-  explicit InternedPath(std::shared_ptr<PathRecord> rec) : rec_(std::move(rec)) {}
+  explicit InternedPath(PathRecord* rec) : rec_(rec) {}
 
-  std::shared_ptr<PathRecord> rec_;
+  PathRecord* rec_ = nullptr;
 };
 
-// The shared record behind an InternedPath. Immutable after creation except for its slots.
+// The slots few records use (package.json, tsconfig.json, what a resolved file keeps), made on
+// first use so that the other records do not carry them.
+struct PathExtras {
+  OnceSlot<std::shared_ptr<const PackageJsonLoad>> package_json;
+  OnceSlot<std::shared_ptr<const TsConfigSlot>> tsconfig;
+  OnceSlot<std::unique_ptr<const PathAttachment>> attachment;
+};
+
+// The record behind an InternedPath, placed in its Cache's memory and destroyed with it.
+// Immutable after creation except for its slots.
 class PathRecord {
  public:
   static constexpr uint8_t IN_NODE_MODULES = 0x1;
   static constexpr uint8_t IS_NODE_MODULES = 0x2;
   static constexpr uint8_t TOO_LONG = 0x4;
 
-  // `path` lies inside `bytes`, which records created together share (a path and its missing
-  // ancestors are one buffer), so interning a long path costs its length once.
-  PathRecord(std::shared_ptr<const char[]> bytes, std::string_view path, uint64_t hash,
-             InternedPath parent, uint8_t flags)
-      : bytes_(std::move(bytes)),
-        path_(path),
-        hash_(hash),
-        parent_(std::move(parent)),
-        flags_(flags) {}
+  // `bytes` usually follow the record itself; a path and the missing ancestors created with it
+  // share one copy, so interning a long path costs its length once.
+  PathRecord(const char* bytes, uint32_t size, uint64_t hash, InternedPath parent, uint8_t flags)
+      : hash_(hash), bytes_(bytes), parent_(parent), size_(size), flags_(flags) {}
   PathRecord(const PathRecord&) = delete;
   PathRecord& operator=(const PathRecord&) = delete;
+  ~PathRecord();
 
-  std::string_view path() const { return path_; }
+  std::string_view path() const { return {bytes_, size_}; }
   uint64_t hash() const { return hash_; }
   const InternedPath* parent() const { return parent_ ? &parent_ : nullptr; }
   uint8_t flags() const { return flags_; }
@@ -138,20 +146,16 @@ class PathRecord {
   friend class InternedPath;
   friend class Cache;
 
-  // The canonical slot keeps errors behind a shared pointer so that records stay small; readers
-  // get their own copy.
-  using CanonicalValue = Result<InternedPath, std::shared_ptr<const ResolverError>>;
-
-  std::shared_ptr<const char[]> bytes_;
-  std::string_view path_;
   uint64_t hash_;
+  const char* bytes_;
   InternedPath parent_;
+  uint32_t size_;
+  [[no_unique_address]] mutable OnceSlot<EntryKind> kind_;
   uint8_t flags_;
-  mutable OnceSlot<EntryKind> kind_;
-  mutable OnceSlot<CanonicalValue> canonical_;
-  mutable OnceSlot<std::shared_ptr<const PackageJsonLoad>> package_json_;
-  mutable OnceSlot<std::shared_ptr<const TsConfigSlot>> tsconfig_;
-  mutable OnceSlot<std::unique_ptr<const PathAttachment>> attachment_;
+  // A null handle stands for an error, which the Cache keeps (errors are rare).
+  mutable OnceSlot<InternedPath> canonical_;
+  // Made in the Cache's memory on first use; released with the record.
+  mutable std::atomic<PathExtras*> extras_{nullptr};
 };
 
 // The 64-bit hash of path bytes (length mixed in) stored in every record.

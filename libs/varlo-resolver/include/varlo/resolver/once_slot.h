@@ -20,18 +20,19 @@ class WaitRegistry {
  public:
   // Waits until `state` no longer holds `running`. Returns false, without waiting, when the
   // thread `owner` fills the slot (transitively) waits for a slot that `me` is filling.
-  bool wait(uint64_t me, const std::atomic<uint64_t>& owner, const std::atomic<uint32_t>& state,
+  bool wait(uint32_t me, const std::atomic<uint32_t>& owner, const std::atomic<uint32_t>& state,
             uint32_t running);
 
  private:
   struct Waiter {
-    uint64_t token;
-    const std::atomic<uint64_t>* awaited_owner;
+    uint32_t token;
+    const std::atomic<uint32_t>* awaited_owner;
   };
   std::mutex mutex_;
   std::vector<Waiter> waiters_;
 };
 
+// Eight bytes besides the value: the state and the filling thread's token, both 32 bits.
 template <class T>
 class OnceSlot {
  public:
@@ -69,7 +70,7 @@ class OnceSlot {
   const T* claim(WaitRegistry& waits, bool& claimed) {
     claimed = false;
     uint32_t s = state_.load(std::memory_order_acquire);
-    const uint64_t me = this_thread_token();
+    const uint32_t me = this_thread_token();
     for (;;) {
       if (s == READY) return ptr();
       if (s == EMPTY) {
@@ -121,7 +122,7 @@ class OnceSlot {
   const T* fill(WaitRegistry* waits, F&& init) {
     uint32_t s = state_.load(std::memory_order_acquire);
     if (s == READY) return ptr();
-    const uint64_t me = this_thread_token();
+    const uint32_t me = this_thread_token();
     for (;;) {
       if (s == EMPTY) {
         if (state_.compare_exchange_strong(s, RUNNING, std::memory_order_acquire)) {
@@ -159,7 +160,7 @@ class OnceSlot {
   }
 
   std::atomic<uint32_t> state_{EMPTY};
-  std::atomic<uint64_t> owner_{0};
+  std::atomic<uint32_t> owner_{0};
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 

@@ -6,6 +6,6 @@
 namespace varlo::resolver {
 
 // Non-zero and unique within the process: the first thread to ask gets 1, the next 2, ...
-uint64_t this_thread_token();
+uint32_t this_thread_token();
 
 }  // namespace varlo::resolver
