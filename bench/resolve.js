@@ -160,18 +160,27 @@ function timePass(runner, resolver, work) {
 // Rounds go round-robin over the resolvers, so that a change in the machine's load during the
 // run falls on all of them alike; each figure is the best of its rounds.
 function measure(runners, work) {
-  const best = runners.map((r) => ({ name: r.name, cold: Infinity, warm: Infinity, found: 0 }));
+  const best = runners.map((r) => ({ name: r.name, cold: Infinity, warm: Infinity, again: Infinity, found: 0 }));
   for (let i = 0; i < rounds; i++) {
     runners.forEach((runner, k) => {
       const resolver = runner.create();
       const c = timePass(runner, resolver, work);
       const w = timePass(runner, resolver, work);
+      // varlo keeps a call's answer for replay when the call comes a second time, so the third
+      // pass is the one answered from stored answers.
+      const a = timePass(runner, resolver, work);
       best[k].cold = Math.min(best[k].cold, c.seconds);
       best[k].warm = Math.min(best[k].warm, w.seconds);
-      best[k].found = w.found;
+      best[k].again = Math.min(best[k].again, a.seconds);
+      best[k].found = a.found;
     });
   }
-  return best.map((b) => ({ ...b, cold: work.length / b.cold, warm: work.length / b.warm }));
+  return best.map((b) => ({
+    ...b,
+    cold: work.length / b.cold,
+    warm: work.length / b.warm,
+    again: work.length / b.again,
+  }));
 }
 
 // Native memory held by one varlo Resolver after a cold pass, per distinct resolved path. A first
@@ -213,25 +222,36 @@ function freshProcessMemory(names) {
       maxBuffer: 1 << 20,
     });
     if (child.status !== 0) throw new Error(`memory child ${name} failed: ${child.stderr}`);
-    out[name] = JSON.parse(child.stdout).bytes;
+    out[name] = JSON.parse(child.stdout);
   }
   return out;
 }
 
 async function memoryChild(name) {
   const work = await collectWorkload();
-  const runner = { varlo: varloRunner(), 'oxc-resolver': oxcRunner(), 'enhanced-resolve': enhancedRunner() }[name];
+  const runner = { varlo: varloRunner(), 'varlo-noreplay': varloRunner({ replay: false }), 'oxc-resolver': oxcRunner(), 'enhanced-resolve': enhancedRunner() }[name];
   const gc = global.gc || (() => {});
+  const v8 = require('v8');
+  // What the engine's heap holds (live objects) and the young generation's resident pages,
+  // which the engine keeps at the size a burst of short-lived objects grew them to.
+  const engine = () => ({
+    used: process.memoryUsage().heapUsed,
+    young: v8.getHeapSpaceStatistics().find((s) => s.space_name === 'new_space').physical_space_size,
+  });
   gc();
   gc();
   const before = process.memoryUsage().rss;
+  const engineBefore = engine();
   const resolver = runner.create();
   for (const w of work) runner.resolve(resolver, w);
   gc();
   gc();
   const bytes = process.memoryUsage().rss - before;
+  const engineAfter = engine();
+  const heap = engineAfter.used - engineBefore.used;
+  const young = engineAfter.young - engineBefore.young;
   // `resolver` is used after the reading, so it is still alive when the reading is taken.
-  process.stdout.write(JSON.stringify({ bytes, alive: resolver !== null }) + '\n');
+  process.stdout.write(JSON.stringify({ bytes, heap, young, alive: resolver !== null }) + '\n');
 }
 
 // The file-system questions of one cold varlo pass, through an "fs" adapter over the real disk
@@ -282,6 +302,7 @@ async function main() {
       coldVsEnhanced: v.cold / enh.cold,
       warmVsEnhanced: v.warm / enh.warm,
       noReplayWarmVsOxc: noReplay.warm / oxc.warm,
+      againVsOxc: v.again / oxc.again,
     },
     memory: { rssBytes: memory.bytes, resolvedPaths: memory.paths, bytesPerPath: memory.bytes / memory.paths },
     freshProcessMemory: fresh,
@@ -295,21 +316,24 @@ async function main() {
   const fmt = (n) => Math.round(n).toLocaleString('en-US').padStart(12);
   console.log(`workload: ${report.specifiers} specifiers from ${report.importers} files in ${dataDir}`);
   console.log(`best of ${rounds} rounds, resolutions per second:`);
-  console.log(`${'resolver'.padEnd(20)}${'cold'.padStart(12)}${'warm'.padStart(12)}   found`);
-  for (const r of results) console.log(`${r.name.padEnd(20)}${fmt(r.cold)}${fmt(r.warm)}   ${r.found}`);
+  console.log(`${'resolver'.padEnd(20)}${'cold'.padStart(12)}${'warm'.padStart(12)}${'third'.padStart(12)}   found`);
+  for (const r of results) console.log(`${r.name.padEnd(20)}${fmt(r.cold)}${fmt(r.warm)}${fmt(r.again)}   ${r.found}`);
   const x = (n) => `${n.toFixed(2)}x`;
   console.log(`varlo vs oxc-resolver:     cold ${x(report.ratios.coldVsOxc)}, warm ${x(report.ratios.warmVsOxc)}`);
   console.log(`varlo vs enhanced-resolve: cold ${x(report.ratios.coldVsEnhanced)}, warm ${x(report.ratios.warmVsEnhanced)}`);
   console.log(`varlo without answer replay vs oxc-resolver: warm ${x(report.ratios.noReplayWarmVsOxc)}`);
+  console.log(`varlo replaying stored answers (third pass) vs oxc-resolver: ${x(report.ratios.againVsOxc)}`);
   console.log(
     `varlo cache memory: ${(memory.bytes / 1024 / 1024).toFixed(1)} MiB RSS for ${memory.paths} resolved paths ` +
       `(${Math.round(report.memory.bytesPerPath)} bytes per path)`,
   );
   const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
   console.log(
-    `held after one cold pass, a fresh process each, after GC: varlo ${mib(fresh.varlo)}, ` +
-      `oxc-resolver ${mib(fresh['oxc-resolver'])}`,
+    `held after one cold pass, a fresh process each, after GC: varlo ${mib(fresh.varlo.bytes)}, ` +
+      `oxc-resolver ${mib(fresh['oxc-resolver'].bytes)}`,
   );
+  const part = (f) => `JS heap ${mib(f.heap)}, young generation ${mib(f.young)}`;
+  console.log(`  of which: varlo ${part(fresh.varlo)}; oxc-resolver ${part(fresh['oxc-resolver'])}`);
   console.log(
     `varlo file-system questions, one cold pass: ${questions.total} ` +
       `(${questions.kind} kind, ${questions.read} read, ${questions.readLink} readLink)`,

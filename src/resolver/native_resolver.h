@@ -8,6 +8,7 @@
 #include "resolver/file_facts.h"
 #include "resolver/js_resolver_options.h"
 #include "resolver/resolve_options.h"
+#include "resolver/seen_calls.h"
 #include "varlo/dev_dep/dev_dep_cache.h"
 #include "varlo/resolver/invalidations.h"
 #include "varlo/resolver/resolver.h"
@@ -47,6 +48,8 @@ struct NativeResolver {
   // call may be answered with the first call's result. A callback could answer differently
   // each time, or call back into a resolution that meets a load still in progress.
   bool answers_repeat = false;
+  // The calls answered so far: only a call made again has its answer stored for replay.
+  mutable SeenCalls seen_calls;
 
   // Per-file results of getInvalidations, kept for the life of the object.
   mutable dev_dep::DevDepCache dev_dep_cache;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resolver/file_facts.h"
+#include "varlo/support/hash.h"
 
 namespace varlo::resolver_binding {
 
@@ -60,6 +61,13 @@ Answer answer(const NativeResolver& native, const ResolveOptions& options,
   return out;
 }
 
+// The call's fields as one number: specifier type, importer and specifier text.
+uint64_t call_fingerprint(const NativeResolver& native, const ResolveOptions& options,
+                          resolver::SpecifierType type) {
+  const uint64_t importer = native.importer(options.parent).hash();
+  return support::combine(importer ^ static_cast<uint64_t>(type), options.filename);
+}
+
 }  // namespace
 
 BResult<resolver::SpecifierType> to_specifier_type(std::string_view text) {
@@ -80,7 +88,9 @@ BResult<napi_value> resolve_call(napi_env env, const NativeResolver& native, Res
     ~ActiveCall() { --native.active_calls; }
   } active(native);
   // Only the outermost call: a nested one can meet a load still in progress.
-  const bool repeatable = native.answers_repeat && native.active_calls == 1;
+  // The answer is stored for replay the second time the same call is made.
+  const bool repeatable = native.answers_repeat && native.active_calls == 1 &&
+                          native.seen_calls.seen_before(call_fingerprint(native, options, type));
   // A nested call (from a file-system callback) gets its own record: the outer one is in use.
   resolver::Invalidations nested;
   resolver::Invalidations& invalidations = native.active_calls == 1 ? native.call_record : nested;
