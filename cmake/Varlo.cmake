@@ -46,7 +46,10 @@ function(varlo_gtest)
   endif()
   cmake_parse_arguments(A "CONCURRENCY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
-  target_compile_options(${A_NAME} PRIVATE ${VARLO_WARNINGS})
+  # g++ 12 warns falsely about overlapping copies in `"text" + std::string` (GCC bug 105329),
+  # which the tests use to build paths.
+  target_compile_options(${A_NAME} PRIVATE ${VARLO_WARNINGS}
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${A_NAME} PRIVATE
     VARLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARLO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

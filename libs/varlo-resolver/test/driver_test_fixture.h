@@ -126,6 +126,8 @@ inline Resolver make_resolver(std::shared_ptr<const FileSystem> fs, std::string_
 struct Answer {
   Result<ResolveResult, ResolverError> result;
   std::vector<std::string> invalidations;
+  // A resolved path is a record of the resolver's cache: keep it for as long as the answer.
+  std::shared_ptr<Cache> cache;
 
   bool ok() const { return result.has_value(); }
   // The resolved path, or "" when the answer is not a path.
@@ -171,7 +173,7 @@ inline Answer resolve(const Resolver& r, std::string_view specifier, std::string
                       const CallConditions& conditions = {}) {
   Invalidations inv;
   auto result = resolve_with_options(r, specifier, from, type, inv, conditions);
-  return Answer{std::move(result), render(inv)};
+  return Answer{std::move(result), render(inv), r.cache};
 }
 
 }  // namespace varlo::resolver::fixture
