@@ -190,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto result = resolve_with_options(r, specifier, from, SpecifierType::Esm, inv, {});
     if (result) {
       if (auto* p = std::get_if<Resolution::Path>(&result->resolution.value)) {
-        InternedPath found = r.cache->intern(p->path);
-        if (!found.is_file(*r.cache)) __builtin_trap();
+        // The answer is the record of its own text, and that record is a file.
+        if (r.cache->intern(p->path()) != p->file || !p->file.is_file(*r.cache)) __builtin_trap();
       }
     }
     InternedPath probe = r.cache->intern(from);

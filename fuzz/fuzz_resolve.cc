@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto out = resolve_with_options(r, specifier, from, type, inv, conditions);
   if (out) {
     auto* path = std::get_if<Resolution::Path>(&out->resolution.value);
-    if (path && path->path.empty()) __builtin_trap();
+    if (path && path->path().empty()) __builtin_trap();
   }
   return 0;
 }
