@@ -3,6 +3,7 @@
 // as a fresh resolution would give, in a new object, for exactly that resolver and call.
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 
 const { Resolver } = require('..');
 const { tree } = require('./fixtures/resolver/tree.js');
@@ -38,7 +39,6 @@ const fresh = (options, request) => new Resolver(t.root, options).resolve(reques
 // A resolver on the disk through an "fs" object whose kind callback first calls
 // `whenAsked(resolver, path)`: a way to resolve on the same resolver during a resolution.
 function calledBack(options, whenAsked) {
-  const fs = require('node:fs');
   const resolver = new Resolver(t.root, {
     ...options,
     fs: {
@@ -191,5 +191,98 @@ test('each call resolves from its own parent, whatever the calls before it were'
     check(withCallback, other);
     check(withCallback, other);
     check(withCallback, src);
+  }
+});
+
+test('a stored answer is replayed for its exact call only', () => {
+  const s = tree({
+    'package.json': { name: 'app' },
+    'src/index.js': '',
+    'src/b.js': '',
+    'src/a.js': '',
+    'src/deep/x.js': '',
+    'src/é/index.js': '',
+    'src/é/a.js': '',
+    'lib/index.js': '',
+    'lib/a.mjs': '',
+    'node_modules/cond/package.json': {
+      name: 'cond',
+      exports: { '.': { import: './import.js', require: './require.cjs' } },
+    },
+    'node_modules/cond/import.js': '',
+    'node_modules/cond/require.cjs': '',
+  });
+  try {
+    const options = { mode: 2, packageExports: true, extensions: ['js', 'mjs'] };
+    const r = new Resolver(s.root, options);
+    const at = (filename, parent, specifierType = 'esm') => ({ filename, specifierType, parent });
+    const value = (request) => r.resolve(request).resolution?.value;
+    const index = s.p('src/index.js');
+    // Stored, then replayed.
+    for (let i = 0; i < 3; i++) assert.strictEqual(value(at('./a', index)), s.p('src/a.js'));
+    // The same filename from another importer, under another specifier type, and filenames
+    // that extend or shorten the stored one are answers of their own.
+    assert.strictEqual(value(at('./a', s.p('lib/index.js'))), s.p('lib/a.mjs'));
+    assert.strictEqual(value(at('./a', s.p('src/é/index.js'))), s.p('src/é/a.js'));
+    assert.strictEqual(value(at('cond', index)), s.p('node_modules/cond/import.js'));
+    assert.strictEqual(value(at('cond', index, 'commonjs')), s.p('node_modules/cond/require.cjs'));
+    assert.strictEqual(value(at('./a.js', index)), s.p('src/a.js'));
+    assert.strictEqual(r.resolve(at('./a.', index)).error?.type, 'FileNotFound');
+    // An importer whose directory the resolver has not looked in yet finds what is there now,
+    // not the answer stored for the same filename from elsewhere.
+    fs.mkdirSync(s.p('new'));
+    fs.writeFileSync(s.p('new/a.js'), '');
+    assert.strictEqual(value(at('./a', s.p('new/index.js'))), s.p('new/a.js'));
+    assert.strictEqual(value(at('./a', index)), s.p('src/a.js'));
+
+    // Siblings mostly get identical answers, a deeper importer other lists; each replay equals
+    // a fresh resolver's answer for exactly that call, for ASCII and non-ASCII paths.
+    const requests = [
+      at('cond', index),
+      at('cond', s.p('src/b.js')),
+      at('cond', s.p('src/deep/x.js')),
+      at('cond', s.p('src/é/index.js')),
+      at('./a', s.p('src/é/index.js')),
+      at('./a', s.p('src/b.js')),
+      at('./missing', s.p('src/b.js')),
+      at('./missing', s.p('src/deep/x.js')),
+    ];
+    for (let round = 0; round < 2; round++) {
+      for (const request of requests) {
+        assert.deepStrictEqual(r.resolve(request), new Resolver(s.root, options).resolve(request), JSON.stringify(request));
+      }
+    }
+    assert.deepStrictEqual(r.resolve(requests[0]), r.resolve(requests[1]));
+    assert.notDeepStrictEqual(r.resolve(requests[0]).invalidateOnFileCreate, r.resolve(requests[2]).invalidateOnFileCreate);
+  } finally {
+    s.remove();
+  }
+});
+
+test('many replayed answers, long and short, one-byte and two-byte, are the answers first given', () => {
+  const files = { 'package.json': { name: 'app' }, 'src/index.js': '' };
+  for (let n = 0; n < 1500; n++) files[`src/f${n}.js`] = '';
+  const s = tree(files);
+  try {
+    const r = new Resolver(s.root, { mode: 2, packageExports: true });
+    const requests = [];
+    for (let n = 0; n < 1500; n++) {
+      // Many distinct calls and answers; every tenth one gets the same answer from another
+      // importer.
+      requests.push(call(`./f${n}`, 'esm', s.p('src/index.js')));
+      if (n % 10 === 0) requests.push(call(`./f${n}.js`, 'commonjs', s.p(`src/f${n}.js`)));
+    }
+    // Long answers (a long query), in both widths.
+    requests.push(call(`./f1?${'q'.repeat(40000)}`, 'esm', s.p('src/index.js')));
+    requests.push(call(`./f2?${'é'.repeat(30000)}`, 'esm', s.p('src/index.js')));
+    requests.push(call('./f3?é', 'esm', s.p('src/index.js')));
+    const first = requests.map((request) => r.resolve(request));
+    for (let round = 0; round < 2; round++) {
+      requests.forEach((request, k) => assert.deepStrictEqual(r.resolve(request), first[k], request.filename.slice(0, 20)));
+    }
+    assert.strictEqual(first.at(-2).query.length, 30001);
+    assert.deepStrictEqual(first.at(-1), new Resolver(s.root, { mode: 2, packageExports: true }).resolve(requests.at(-1)));
+  } finally {
+    s.remove();
   }
 });
