@@ -74,13 +74,13 @@ Resolver extends_resolver(const Resolver& base) {
 // `extends`". Never inlined: its resolver copy must not stay on the stack of every level of a
 // long chain while the level below loads.
 [[gnu::noinline]] Result<InternedPath, ResolverError> find_extended(const InternedPath& path,
-                                                                    const Specifier& spec,
+                                                                    const Specifier& entry,
                                                                     const Resolver& resolver,
                                                                     Invalidations& invalidations) {
   Cache& cache = resolver.path_cache();
-  switch (spec.kind()) {
+  switch (entry.kind()) {
     case Specifier::Kind::Relative: {
-      std::string_view rel = spec.get_if<Specifier::Relative>()->path;
+      std::string_view rel = entry.get_if<Specifier::Relative>()->path;
       InternedPath p = path.resolve_relative(cache, rel);
       if (names_directory(rel)) p = p.join(cache, "tsconfig.json");
       if (p.is_file(cache)) return p;
@@ -96,10 +96,10 @@ Resolver extends_resolver(const Resolver& base) {
       return missing();
     }
     case Specifier::Kind::Absolute:
-      return cache.intern(spec.get_if<Specifier::Absolute>()->path);
+      return cache.intern(entry.get_if<Specifier::Absolute>()->path);
     case Specifier::Kind::Package: {
       Resolver second = extends_resolver(resolver);
-      Outcome out = resolve_specifier(second, spec, SpecifierType::CommonJS, path, invalidations);
+      Outcome out = resolve_specifier(second, entry, SpecifierType::CommonJS, path, invalidations);
       if (!out) return unexpected(extends_not_found(path, std::move(out).error()));
       if (!out->has_value() || (*out)->kind() != Resolution::Kind::Path) {
         return unexpected(extends_not_found(path, ResolverError::unknown()));
@@ -196,8 +196,8 @@ MutableLoad read_with_chain(const InternedPath& path, const Resolver& resolver,
   }
   config->module_suffixes = std::move(options.module_suffixes);
 
-  for (const Specifier& spec : wrapper.extends) {
-    auto target = find_extended(path, spec, resolver, invalidations);
+  for (const Specifier& entry : wrapper.extends) {
+    auto target = find_extended(path, entry, resolver, invalidations);
     if (!target) return unexpected(std::move(target).error());
     if (!*target) break;
     const TsConfigLoad* loaded = tsconfig_slot(*target, resolver, invalidations);
