@@ -68,6 +68,27 @@ TEST_F(NativeFileSystemTest, ReadText) {
   EXPECT_EQ(nul.error()->os_errno(), 0);
 }
 
+// The read is sized from the file's length; every length around the buffer's edges reads back
+// whole, and so does a file whose length the system reports as 0 (as /proc files do).
+TEST_F(NativeFileSystemTest, ReadTextReadsEveryLengthWhole) {
+  for (size_t length : {1, 15, 16, 4095, 4096, 4097, 8191, 8192, 8193, 65537}) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    const std::string name = "len-" + std::to_string(length);
+    dir.write(name, text);
+    auto read = fs.read_text(dir / name);
+    ASSERT_TRUE(read.has_value()) << length;
+    EXPECT_EQ(*read, text) << length;
+  }
+  auto status = fs.read_text("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  auto maps = fs.read_text("/proc/self/maps");  // usually longer than one 4096-byte room
+  ASSERT_TRUE(maps.has_value());
+  EXPECT_FALSE(maps->empty());
+  EXPECT_EQ(maps->back(), '\n');
+}
+
 // A read stands in for a kind question before a package.json is opened, so it must answer
 // "nothing there" exactly where entry_kind does, and never block or run on without end.
 TEST_F(NativeFileSystemTest, ReadsOnlyRegularFilesAndTellsAbsenceLikeEntryKind) {

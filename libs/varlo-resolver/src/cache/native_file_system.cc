@@ -85,11 +85,16 @@ Result<std::string, SharedIoError> NativeFileSystem::read_text(std::string_view 
     ::close(fd);
     return unexpected(S_ISDIR(st.st_mode) ? IoError::from_os(EISDIR) : not_regular_error());
   }
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  // Sized to the file, one byte more: a read that comes short of the room it was given has
+  // reached the end, so the usual small file costs one read and no growth. A file that grows
+  // while it is read doubles the room.
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  out.resize(size == 0 ? 4096 : size + 1);
   size_t used = 0;
   for (;;) {
-    if (out.size() - used < 4096) out.resize(std::max<size_t>(out.capacity(), used + 8192));
-    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (used == out.size()) out.resize(out.size() * 2);
+    const size_t room = out.size() - used;
+    ssize_t n = ::read(fd, out.data() + used, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -98,6 +103,8 @@ Result<std::string, SharedIoError> NativeFileSystem::read_text(std::string_view 
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
+    // The whole of what the size said, and less than asked for: the end of the file.
+    if (size > 0 && used >= size && static_cast<size_t>(n) < room) break;
   }
   ::close(fd);
   out.resize(used);
