@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -21,6 +22,21 @@ bool is_whitespace(unsigned char c) {
 }
 bool is_digit(unsigned char c) {
   return c >= '0' && c <= '9';
+}
+
+// Whether any of the 8 bytes at `p` ends a run of ordinary string bytes: a quote, a backslash,
+// a control character or a byte of a multi-byte sequence. It may answer yes for a byte after
+// one that does (a borrow carries), never no where one does.
+bool ends_string_run(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  const uint64_t found =
+      ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (w - kOnes * 0x20) | w;
+  return (found & kHigh) != 0;
 }
 
 // Debug-style quoting of a string for messages.
@@ -292,7 +308,9 @@ Result<void, JsonError> JsonReader::scan_string(std::string* out, bool& escaped,
   start = pos_;
   size_t run = pos_;  // start of the bytes not yet copied to `out`
   for (;;) {
-    // Fast scan over ordinary bytes.
+    // Fast scan over ordinary bytes: eight at a time, then one at a time up to the byte that
+    // ends the run.
+    while (text_.size() - pos_ >= 8 && !ends_string_run(text_.data() + pos_)) pos_ += 8;
     while (pos_ < text_.size()) {
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;

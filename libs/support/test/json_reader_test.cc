@@ -174,6 +174,54 @@ TEST(JsonReaderValues, DecodesEscapesAndKeepsUnescapedTextInPlace) {
   EXPECT_EQ(*e, "a\xC3\xA9\xF0\x9F\x98\x80\n\t/\\\"\b\f\r z");
 }
 
+// Strings are scanned several bytes at a time: a byte that ends or interrupts the run (the
+// closing quote, an escape, a multi-byte character, a control character) is found at every
+// offset from the start, and a long plain run is kept whole.
+TEST(JsonReaderValues, FindsEveryStringDelimiterAtEveryOffset) {
+  std::string scratch;
+  for (size_t offset = 0; offset < 20; ++offset) {
+    const std::string lead(offset, 'x');
+    const std::string tail(offset % 7, 'y');
+    struct C {
+      std::string body;     // between the quotes
+      std::string decoded;  // read_string's answer
+    };
+    for (const C& c : {C{lead, lead}, C{lead + "\\\"" + tail, lead + "\"" + tail},
+                       C{lead + "\\\\" + tail, lead + "\\" + tail},
+                       C{lead + "\xC3\xA9" + tail, lead + "\xC3\xA9" + tail},
+                       C{lead + "\xF0\x9F\x98\x80" + tail, lead + "\xF0\x9F\x98\x80" + tail},
+                       C{lead + " ~" + tail, lead + " ~" + tail}}) {
+      const std::string text = "[\"" + c.body + "\", 1]";
+      JsonReader reader(text);
+      ASSERT_TRUE(reader.begin_array());
+      ASSERT_TRUE(*reader.next_element());
+      auto read = reader.read_string(scratch);
+      ASSERT_TRUE(read) << text;
+      EXPECT_EQ(*read, c.decoded) << text;
+      ASSERT_TRUE(*reader.next_element()) << text;
+    }
+    for (const char bad : {'\n', '\x01', '\x1F'}) {
+      const std::string text = "\"" + lead + bad + tail + "\"";
+      JsonReader reader(text);
+      auto read = reader.read_string(scratch);
+      ASSERT_FALSE(read) << offset;
+      EXPECT_EQ(read.error().message,
+                "control character (\\u0000-\\u001F) found while parsing a string");
+      // A newline counts as the start of line 2.
+      if (bad == '\n') {
+        EXPECT_EQ(read.error().line, 2u) << offset;
+      } else {
+        EXPECT_EQ(read.error().column, offset + 2) << offset;
+      }
+    }
+    const std::string open = "\"" + lead;  // no closing quote
+    JsonReader unterminated(open);
+    auto read = unterminated.read_string(scratch);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "EOF while parsing a string");
+  }
+}
+
 TEST(JsonReaderValues, ReadsNumbersExactlyAsWritten) {
   struct Case {
     std::string text;
