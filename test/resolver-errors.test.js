@@ -208,6 +208,17 @@ test('resolve: argument conversion failures', () => {
     [{ filename: './a', specifierType: 'esm' }, 'InvalidArg', 'Missing field `parent`'],
     [{ ...ok, parent: {} }, 'InvalidArg', 'expect String, got: Object on ResolveOptions.parent'],
     [{ ...ok, packageConditions: 'node' }, 'InvalidArg', 'expect Array, got: String on ResolveOptions.packageConditions'],
+    [{ ...ok, packageConditions: null }, 'InvalidArg', 'expect Array, got: Null on ResolveOptions.packageConditions'],
+    [{ ...ok, packageConditions: 5 }, 'InvalidArg', 'expect Array, got: Number on ResolveOptions.packageConditions'],
+    [{ ...ok, packageConditions: () => {} }, 'InvalidArg', 'expect Array, got: Function on ResolveOptions.packageConditions'],
+    // Only a real array is a list: not an object shaped like an empty one, nor a proxy of one.
+    [{ ...ok, packageConditions: { length: 0 } }, 'InvalidArg', 'expect Array, got: Object on ResolveOptions.packageConditions'],
+    [{ ...ok, packageConditions: new Proxy([], {}) }, 'InvalidArg', 'expect Array, got: Object on ResolveOptions.packageConditions'],
+    [
+      { ...ok, packageConditions: new Array(2) },
+      'InvalidArg',
+      'expect String, got: Undefined at index 0 on ResolveOptions.packageConditions',
+    ],
     [
       { ...ok, packageConditions: ['node', 1] },
       'InvalidArg',
@@ -221,4 +232,17 @@ test('resolve: argument conversion failures', () => {
   for (const [options, code, message] of cases) {
     assertThrows(() => r.resolve(options), code, message);
   }
+  // A proxy is refused without running any of its traps.
+  let trapped = 0;
+  const trap = () => {
+    trapped++;
+    throw new Error('trap ran');
+  };
+  const proxy = new Proxy([], { get: trap, has: trap, getPrototypeOf: trap, ownKeys: trap });
+  assertThrows(
+    () => r.resolve({ ...ok, packageConditions: proxy }),
+    'InvalidArg',
+    'expect Array, got: Object on ResolveOptions.packageConditions',
+  );
+  assert.strictEqual(trapped, 0);
 });

@@ -126,14 +126,11 @@ BResult<bool> is_array(napi_env env, napi_value value) {
   return out;
 }
 
-BResult<std::vector<std::string>> to_string_array(napi_env env, napi_value value) {
-  VARLO_NAPI_TRY(const bool array, is_array(env, value));
-  if (!array) {
-    VARLO_NAPI_TRY(const napi_valuetype type, type_of(env, value));
-    return unexpected(BindingError::invalid_arg(type_mismatch("Array", type)));
-  }
-  uint32_t length = 0;
-  VARLO_TRY_VOID(check(napi_get_array_length(env, value, &length)));
+namespace {
+
+// The elements of an array of `length` elements, each a string.
+BResult<std::vector<std::string>> read_string_elements(napi_env env, napi_value value,
+                                                       uint32_t length) {
   std::vector<std::string> out;
   out.reserve(length);
   for (uint32_t i = 0; i < length; ++i) {
@@ -148,6 +145,31 @@ BResult<std::vector<std::string>> to_string_array(napi_env env, napi_value value
     out.push_back(std::move(text).value());
   }
   return out;
+}
+
+}  // namespace
+
+BResult<std::vector<std::string>> to_string_array(napi_env env, napi_value value) {
+  VARLO_NAPI_TRY(auto read, to_optional_string_array(env, value));
+  if (!read) return unexpected(BindingError::invalid_arg(type_mismatch("Array", napi_undefined)));
+  return std::move(*read);
+}
+
+BResult<std::optional<std::vector<std::string>>> to_optional_string_array(napi_env env,
+                                                                          napi_value value) {
+  // Asking for the length is the array test too (it refuses what napi_is_array refuses,
+  // proxies included), so an empty array costs one call.
+  uint32_t length = 0;
+  const napi_status status = napi_get_array_length(env, value, &length);
+  if (status == napi_array_expected) {
+    VARLO_NAPI_TRY(const napi_valuetype type, type_of(env, value));
+    if (type == napi_undefined) return std::optional<std::vector<std::string>>();
+    return unexpected(BindingError::invalid_arg(type_mismatch("Array", type)));
+  }
+  VARLO_TRY_VOID(check(status));
+  if (length == 0) return std::optional<std::vector<std::string>>(std::in_place);
+  VARLO_NAPI_TRY(auto elements, read_string_elements(env, value, length));
+  return std::optional<std::vector<std::string>>(std::move(elements));
 }
 
 BResult<napi_value> make_string(napi_env env, std::string_view text) {

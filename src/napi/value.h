@@ -5,6 +5,7 @@
 #include <node_api.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ BResult<uint8_t> to_u8(napi_env env, napi_value value);
 BResult<bool> is_array(napi_env env, napi_value value);
 // An array whose elements are all strings.
 BResult<std::vector<std::string>> to_string_array(napi_env env, napi_value value);
+// The same, or nothing for undefined.
+BResult<std::optional<std::vector<std::string>>> to_optional_string_array(napi_env env,
+                                                                          napi_value value);
 
 // Creates a string from UTF-8 text of known length (embedded NUL characters are kept).
 BResult<napi_value> make_string(napi_env env, std::string_view text);

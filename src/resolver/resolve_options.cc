@@ -57,19 +57,17 @@ BResult<void> read_resolve_options(napi_env env, const napi_value* values, size_
       if (!read) return unexpected(std::move(read).error().on_field("ResolveOptions", kFields[i]));
       continue;
     }
-    VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, values[i]));
-    if (type == napi_undefined) {
-      if (i == 3) break;  // packageConditions is optional
-      return unexpected(napi::OptionsReader::missing(kFields[i]));
-    }
     if (i == 3) {
-      auto conditions = napi::to_string_array(env, values[i]);
+      // Optional; without a type question first, so an empty list costs one Node-API call.
+      auto conditions = napi::to_optional_string_array(env, values[i]);
       if (!conditions) {
         return unexpected(std::move(conditions).error().on_field("ResolveOptions", kFields[i]));
       }
       out.package_conditions = std::move(conditions).value();
       break;
     }
+    VARLO_NAPI_TRY(const napi_valuetype type, napi::type_of(env, values[i]));
+    if (type == napi_undefined) return unexpected(napi::OptionsReader::missing(kFields[i]));
     if (type == napi_string) {
       auto read = napi::read_string_into(env, values[i], *texts[i]);
       if (!read) return unexpected(std::move(read).error().on_field("ResolveOptions", kFields[i]));
