@@ -154,8 +154,10 @@ Result<ParsedSpecifier, SpecifierError> parse_specifier(std::string_view s, Spec
 }
 
 SplitQuery split_query(std::string_view text) {
-  size_t cut = text.find_first_of("?#");
-  if (cut == std::string_view::npos) return {text, std::nullopt};
+  // One pass over the bytes: find_first_of asks memchr of the set once per byte.
+  size_t cut = 0;
+  while (cut < text.size() && text[cut] != '?' && text[cut] != '#') ++cut;
+  if (cut == text.size()) return {text, std::nullopt};
   std::string_view rest = text.substr(cut);
   if (rest.front() == '#') return {text.substr(0, cut), std::nullopt};
   size_t hash = rest.find('#');
