@@ -1,7 +1,5 @@
 #include "resolver/file_facts.h"
 
-#include <string_view>
-
 #include "resolver/side_effects.h"
 
 namespace varlo::resolver_binding {
@@ -26,28 +24,6 @@ void FileFacts::record_into(resolver::Invalidations& invalidations) const {
   }
 }
 
-namespace {
-
-// Whether the file's name ends in `ext` (dot included) after something: ".js" alone names no
-// extension.
-bool has_extension(std::string_view path, std::string_view ext) {
-  if (path.size() <= ext.size() || !path.ends_with(ext)) return false;
-  return path[path.size() - ext.size() - 1] != '/';
-}
-
-// The module type of `file` from the nearest package.json that the side-effects search found:
-// the search the module type's own rule would make, which records the same conditions.
-resolver::ModuleType module_type_in(const resolver::InternedPath& file,
-                                    const resolver::PackageJson* package) {
-  const std::string_view path = file.path();
-  if (has_extension(path, ".mjs")) return resolver::ModuleType::Module;
-  if (has_extension(path, ".json")) return resolver::ModuleType::Json;
-  if (!has_extension(path, ".js") || package == nullptr) return resolver::ModuleType::CommonJs;
-  return package->module_type;
-}
-
-}  // namespace
-
 FileFacts compute_file_facts(const resolver::Resolver& core, const resolver::InternedPath& file,
                              bool module_type) {
   resolver::Invalidations recorded;
@@ -59,9 +35,13 @@ FileFacts compute_file_facts(const resolver::Resolver& core, const resolver::Int
   } else {
     out.side_effects = side_effects.value();
     if (module_type && nearest.known) {
-      out.module_type = module_type_in(file, nearest.package) == resolver::ModuleType::Module
-                            ? MODULE_TYPE_ESM
-                            : MODULE_TYPE_COMMONJS;
+      // The search the ".js" rule would make is the one the side-effects search just made.
+      const auto by_name = resolver::module_type_by_name(file);
+      const resolver::ModuleType type = by_name           ? *by_name
+                                        : nearest.package ? nearest.package->module_type
+                                                          : resolver::ModuleType::CommonJs;
+      out.module_type =
+          type == resolver::ModuleType::Module ? MODULE_TYPE_ESM : MODULE_TYPE_COMMONJS;
     } else if (module_type) {
       auto type = resolver::resolve_module_type(core, file, recorded);
       if (!type) {

@@ -245,13 +245,18 @@ Result<ResolveResult, ResolverError> resolve_with_options(
   return result;
 }
 
-Result<ModuleType, ResolverError> resolve_module_type(const Resolver& resolver,
-                                                      const InternedPath& path,
-                                                      Invalidations& invalidations) {
+std::optional<ModuleType> module_type_by_name(const InternedPath& path) {
   std::optional<std::string_view> ext = file_extension(path.path());
   if (ext == std::optional<std::string_view>("mjs")) return ModuleType::Module;
   if (ext == std::optional<std::string_view>("json")) return ModuleType::Json;
   if (ext != std::optional<std::string_view>("js")) return ModuleType::CommonJs;
+  return std::nullopt;
+}
+
+Result<ModuleType, ResolverError> resolve_module_type(const Resolver& resolver,
+                                                      const InternedPath& path,
+                                                      Invalidations& invalidations) {
+  if (std::optional<ModuleType> by_name = module_type_by_name(path)) return *by_name;
   const InternedPath* dir = path.parent();
   if (!dir) return ModuleType::CommonJs;
   std::optional<InternedPath> found = search_upward(resolver, *dir, "package.json", invalidations);

@@ -68,6 +68,9 @@ Result<ResolveResult, ResolverError> resolve_with_options(
     const Resolver& resolver, std::string_view specifier, const InternedPath& from,
     SpecifierType type, Invalidations& invalidations, const CallConditions& conditions);
 
+// The module type a file's name gives (".mjs", ".json", anything but ".js"), or nothing for a
+// ".js" file, whose type is that of the nearest package.json (CommonJS without one).
+std::optional<ModuleType> module_type_by_name(const InternedPath& path);
 // The module type of a resolved file (Node.js mode). Defined by the resolution driver.
 Result<ModuleType, ResolverError> resolve_module_type(const Resolver& resolver,
                                                       const InternedPath& path,
